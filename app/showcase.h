@@ -1,0 +1,41 @@
+// The showcase: frame sequences, canvas, loop and the layers of a frame.
+#pragma once
+
+#include "screen/screen.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Frame sequences, numbered from 1 (entry 0 unused).
+using FrameSequence = std::vector<ImageHandle>;
+extern FrameSequence WalkerFramesA, WalkerFramesB;
+extern FrameSequence RobotSearchingFrames, RobotPointingFrames, RobotTypingFrames;
+
+// Canvas geometry.
+extern int32_t FrameLastX, FrameLastY, CellHeight, CellWidth, CanvasCols, CanvasRows;
+
+// Showcase state.
+extern int32_t DelayedMode;  // -1 delayed, 0 benchmark
+extern int32_t WalkerStep, WalkerStartX, WalkerEndX, WalkerX;
+// A1, A2, A3, B1, B2, B3, searching, pointing, typing.
+extern std::array<int32_t, 9> FrameCounters;
+extern float SwatchTime, ShadeTime, TitleTime;
+extern int32_t ShadeChar, SwatchColor, TickerOffset, MaxFps, MeasuredFps, FrameCount;
+extern double MeasureStart;
+extern std::string AboutText, RgbText, TickerText;
+
+void LoadAnimations();
+void SetUpCanvas();
+[[noreturn]] void RunShowcase();
+
+// The eight drawing steps of a frame, in order.
+void DrawShadeBackground();
+void DrawPaletteChart();
+void DrawColorSwatch();
+void DrawPaletteBands();
+void DrawFontShowcase();
+void DrawTicker();
+void DrawAnimations();
+void DrawShadeLabel();

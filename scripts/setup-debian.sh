@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the tests and the generators need.
+set -euo pipefail
+packages=(
+  cmake g++ make pkg-config python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  freeglut3-dev libglew-dev libgl-dev libstb-dev libgif-dev
+  console-data
+  xvfb xauth xdotool x11-apps x11-utils imagemagick
+  clang libclang-rt-14-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
