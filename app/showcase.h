@@ -30,6 +30,27 @@ void LoadAnimations();
 void SetUpCanvas();
 [[noreturn]] void RunShowcase();
 
+// The pieces of SetUpCanvas: the canvas from the walker size, the start
+// title, and the starting values of the showcase state.
+void CreateCanvas();
+std::string StartTitle();
+void SetStartingValues();
+
+// The pieces of RunShowcase, in the order it runs them.
+void StartPass();
+void HandleKey();  // one key per frame; Esc ends the program
+void DrawFrame();  // the eight drawing steps
+void EndFrame();
+void EndPass();
+void RunPass();  // one walk of the walkers across the canvas, with its pass end
+
+// Titles set at a pass end.
+std::string DelayedTitle();
+std::string BenchmarkTitle();  // with MaxFps
+
+// 0xFF000000 + red x 65536 + green x 256 + blue, each clamped to 0..255.
+uint32_t Rgb32(int32_t red, int32_t green, int32_t blue);
+
 // The eight drawing steps of a frame, in order.
 void DrawShadeBackground();
 void DrawPaletteChart();

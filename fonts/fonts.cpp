@@ -1,1 +1,0 @@
-#include "fonts/fonts.h"
