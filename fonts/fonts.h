@@ -26,6 +26,10 @@ extern ImageHandle Canvas;
 void BuildFonts8x16();
 void BuildPaletteStrip();
 void BuildFonts8x32();
+// Render the glyph strip of one font (2..20, 22..27) from its table; the
+// build phases call them right after each table is complete.
+void RenderGlyphStrip16(int32_t font);
+void RenderGlyphStrip32(int32_t font);
 
 // Glyph drawing by pixels.
 void DrawGlyph16(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font);

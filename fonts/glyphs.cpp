@@ -1,0 +1,60 @@
+// Glyph drawing by pixels: one SetPixel per set bit, 0 bits leave the image as it is.
+#include "fonts/fonts.h"
+
+// A code outside 0..255 has no glyph and draws nothing.
+
+namespace {
+// Bit 7 is the leftmost pixel.
+void DrawRowMsb(int32_t x0, int32_t y, uint8_t bits, uint32_t color) {
+    for (int32_t k = 7; k >= 0; --k) {
+        if ((bits >> k) & 1) SetPixel(x0 + 7 - k, y, color);
+    }
+}
+}  // namespace
+
+void DrawGlyph16(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font) {
+    const int32_t x0 = (col - 1) * 8;
+    const int32_t y0 = (row - 1) * 16;
+    const bool known = font >= 2 && font <= 20 && ch >= 0 && ch <= 255;
+    for (int32_t r = 0; r <= 15; ++r) {
+        const uint8_t bits = known ? Fonts8x16[font - 2][r][ch] : 0;
+        DrawRowMsb(x0, y0 + r, bits, color);
+    }
+}
+
+void DrawGlyph32(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font,
+                 int32_t makeBlackTransparent) {
+    if (makeBlackTransparent != 0) SetTransparentColor(Rgb(0, 0, 0));
+    const int32_t x0 = (col - 1) * 8;
+    const int32_t y0 = (row - 1) * 32;
+    const bool known = font >= 22 && font <= 27 && ch >= 0 && ch <= 255;
+    for (int32_t r = 0; r <= 31; ++r) {
+        const uint8_t bits = known ? Fonts8x32[font - 22][r][ch] : 0;
+        DrawRowMsb(x0, y0 + r, bits, color);
+    }
+}
+
+void DrawGlyphLsb16(int32_t row, int32_t col, uint32_t color, int32_t ch) {
+    const int32_t x0 = (col - 1) * 8;
+    const int32_t y0 = (row - 1) * 16;
+    if (ch < 0 || ch > 255) return;
+    for (int32_t r = 0; r <= 15; ++r) {
+        const uint8_t bits = CapturedFont[r][ch];
+        for (int32_t k = 0; k <= 7; ++k) {
+            if ((bits >> k) & 1) SetPixel(x0 + k, y0 + r, color);
+        }
+    }
+}
+
+void CaptureFont() {
+    for (int32_t code = 0; code <= 255; ++code) {
+        PrintTextAt(0, 0, Chr(code));
+        for (int32_t r = 0; r <= 15; ++r) {
+            uint8_t bits = 0;
+            for (int32_t x = 0; x <= 7; ++x) {
+                if (ReadPixel(x, r) > 0) bits |= static_cast<uint8_t>(1u << x);
+            }
+            CapturedFont[r][code] = bits;
+        }
+    }
+}
