@@ -1,0 +1,355 @@
+// Pixel writing and reading, rectangle copies, clearing, transparency and
+// colour lookup.
+#include "screen/core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace screen {
+namespace {
+
+bool fastPaths = true;
+
+__extension__ typedef __int128 Wide;
+
+// Whole pixel coordinate from a floating one, halves to even; false when it
+// cannot name a pixel of any image.
+bool PixelCoordinate(double v, int64_t& out) {
+    if (!std::isfinite(v) || std::fabs(v) > 4e9) return false;
+    out = RoundHalfEven(v);
+    return true;
+}
+
+struct Span {
+    int64_t first, count;  // first target coordinate of the span and its length
+};
+
+// Normalised rectangle with inclusive corners.
+struct Box {
+    int64_t x1, y1, x2, y2;
+    int64_t Width() const { return x2 - x1 + 1; }
+    int64_t Height() const { return y2 - y1 + 1; }
+};
+
+Box Normalise(const Rect& r) {
+    return {std::min<int64_t>(r.x1, r.x2), std::min<int64_t>(r.y1, r.y2), std::max<int64_t>(r.x1, r.x2),
+            std::max<int64_t>(r.y1, r.y2)};
+}
+
+// Nearest-neighbour sampling: target offset u of a target span of length
+// `target` takes the source offset under the centre of target pixel u,
+// floor((2u + 1) x source / (2 x target)). Equal lengths give u itself.
+int64_t SampleOffset(int64_t u, int64_t target, int64_t source) {
+    return static_cast<int64_t>((Wide(2 * u + 1) * source) / (Wide(2) * target));
+}
+
+// One source pixel as the value written onto the destination; false when the
+// pixel is skipped (the source's TransparentIndex).
+struct SourcePixel {
+    const Image& source;
+    bool toArgb;  // destination is a 32-bit image
+    bool Get(int64_t sx, int64_t sy, uint32_t& value) const {
+        const size_t at = static_cast<size_t>(sy * source.width + sx);
+        if (source.kind == ImageKind::Argb32) {
+            value = source.argb[at];
+            return true;
+        }
+        const uint8_t index = source.indices[at];
+        if (index == source.transparentIndex) return false;
+        value = toArgb ? (source.palette[index] | 0xFF000000u) : index;
+        return true;
+    }
+};
+
+// The plain copy: every target pixel inside the destination, sampled from the
+// source rectangle, skipped when the sample lies outside the source.
+void CopyPlain(const Image& source, Image& destination, const Box& t, const Box& s) {
+    const SourcePixel pixel{source, destination.kind == ImageKind::Argb32};
+    const int64_t x1 = std::max<int64_t>(t.x1, 0), x2 = std::min<int64_t>(t.x2, destination.width - 1);
+    const int64_t y1 = std::max<int64_t>(t.y1, 0), y2 = std::min<int64_t>(t.y2, destination.height - 1);
+    for (int64_t y = y1; y <= y2; ++y) {
+        const int64_t sy = s.y1 + SampleOffset(y - t.y1, t.Height(), s.Height());
+        if (sy < 0 || sy >= source.height) continue;
+        for (int64_t x = x1; x <= x2; ++x) {
+            const int64_t sx = s.x1 + SampleOffset(x - t.x1, t.Width(), s.Width());
+            if (sx < 0 || sx >= source.width) continue;
+            uint32_t value;
+            if (pixel.Get(sx, sy, value)) WritePixel(destination, x, y, value);
+        }
+    }
+}
+
+// Target coordinates along one axis whose samples fall inside the source,
+// with the sample of each; empty when nothing is left.
+std::vector<int64_t> AxisSamples(int64_t t1, int64_t tLen, int64_t s1, int64_t sLen, int64_t destSize,
+                                 int64_t sourceSize, int64_t& first) {
+    std::vector<int64_t> samples;
+    const int64_t lo = std::max<int64_t>(t1, 0), hi = std::min<int64_t>(t1 + tLen - 1, destSize - 1);
+    first = lo;
+    for (int64_t t = lo; t <= hi; ++t) {
+        const int64_t sv = s1 + SampleOffset(t - t1, tLen, sLen);
+        if (sv < 0 || sv >= sourceSize) {
+            if (samples.empty()) {
+                first = t + 1;
+                continue;
+            }
+            break;  // samples increase with t: the rest lies outside too
+        }
+        samples.push_back(sv);
+    }
+    return samples;
+}
+
+template <typename PixelOp>
+void ForEachRow(const std::vector<int64_t>& xs, const std::vector<int64_t>& ys, int64_t x0, int64_t y0,
+                PixelOp op) {
+    for (size_t j = 0; j < ys.size(); ++j)
+        op(y0 + static_cast<int64_t>(j), ys[j], x0, xs);
+}
+
+void CopyFast(const Image& source, Image& destination, const Box& t, const Box& s) {
+    int64_t x0, y0;
+    const std::vector<int64_t> xs =
+        AxisSamples(t.x1, t.Width(), s.x1, s.Width(), destination.width, source.width, x0);
+    const std::vector<int64_t> ys =
+        AxisSamples(t.y1, t.Height(), s.y1, s.Height(), destination.height, source.height, y0);
+    if (xs.empty() || ys.empty()) return;
+    const bool oneToOne = t.Width() == s.Width();
+    const size_t n = xs.size();
+    const int64_t sw = source.width, dw = destination.width;
+
+    if (destination.kind == ImageKind::Argb32 && source.kind == ImageKind::Palette) {
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i) colours[i] = source.palette[static_cast<size_t>(i)] | 0xFF000000u;
+        const int transparent = source.transparentIndex;
+        ForEachRow(xs, ys, x0, y0, [&](int64_t y, int64_t sy, int64_t x, const std::vector<int64_t>& map) {
+            uint32_t* out = destination.argb.data() + y * dw + x;
+            const uint8_t* in = source.indices.data() + sy * sw;
+            if (oneToOne) {
+                in += map[0];
+                if (transparent < 0) {
+                    for (size_t i = 0; i < n; ++i) out[i] = colours[in[i]];
+                } else {
+                    for (size_t i = 0; i < n; ++i)
+                        if (in[i] != transparent) out[i] = colours[in[i]];
+                }
+            } else {
+                for (size_t i = 0; i < n; ++i) {
+                    const uint8_t index = in[map[i]];
+                    if (index != transparent) out[i] = colours[index];
+                }
+            }
+        });
+    } else if (destination.kind == ImageKind::Argb32) {
+        ForEachRow(xs, ys, x0, y0, [&](int64_t y, int64_t sy, int64_t x, const std::vector<int64_t>& map) {
+            uint32_t* out = destination.argb.data() + y * dw + x;
+            const uint32_t* in = source.argb.data() + sy * sw;
+            if (oneToOne) in += map[0];
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t c = oneToOne ? in[i] : in[map[i]];
+                const uint32_t a = c >> 24;
+                if (a == 255) {
+                    out[i] = c;
+                } else if (a != 0) {
+                    out[i] = ApplyPixelRule(out[i], c);
+                }
+            }
+        });
+    } else {  // palette onto palette: indices, skipping the TransparentIndex
+        const int transparent = source.transparentIndex;
+        ForEachRow(xs, ys, x0, y0, [&](int64_t y, int64_t sy, int64_t x, const std::vector<int64_t>& map) {
+            uint8_t* out = destination.indices.data() + y * dw + x;
+            const uint8_t* in = source.indices.data() + sy * sw;
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t index = oneToOne ? in[map[0] + static_cast<int64_t>(i)] : in[map[i]];
+                if (index != transparent) out[i] = index;
+            }
+        });
+    }
+}
+
+void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destinationHandle,
+                const Rect* sourceRect, const SrcLoc& loc) {
+    Image* source = RequireImage(sourceHandle, loc);
+    if (source == nullptr) return;
+    Image* destination = RequireImage(destinationHandle, loc);
+    if (destination == nullptr) return;
+    if (source->kind == ImageKind::Text || destination->kind == ImageKind::Text ||
+        (source->kind == ImageKind::Argb32 && destination->kind == ImageKind::Palette)) {
+        RaiseError(5, loc);
+        return;
+    }
+    const Box t = Normalise(target);
+    const Box s = sourceRect ? Normalise(*sourceRect) : Box{0, 0, source->width - 1L, source->height - 1L};
+    // A copy within one image reads the pixels as they were before it.
+    Image copy;
+    const Image* from = source;
+    if (source == destination) {
+        copy = *source;
+        from = &copy;
+    }
+    if (fastPaths) {
+        CopyFast(*from, *destination, t, s);
+    } else {
+        CopyPlain(*from, *destination, t, s);
+    }
+    MaybeAutoRefresh();
+}
+
+}  // namespace
+
+void SetFastPaths(bool on) { fastPaths = on; }
+bool FastPaths() { return fastPaths; }
+
+void WritePixel(Image& image, int64_t x, int64_t y, uint32_t colour) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
+    const size_t at = static_cast<size_t>(y * image.width + x);
+    if (image.kind == ImageKind::Argb32) {
+        image.argb[at] = ApplyPixelRule(image.argb[at], colour);
+    } else if (image.kind == ImageKind::Palette) {
+        image.indices[at] = static_cast<uint8_t>(colour & 255);
+    }
+}
+
+}  // namespace screen
+
+using screen::Image;
+using screen::ImageKind;
+
+void SetPixel(double x, double y, uint32_t colour, SrcLoc loc) {
+    Image* image = screen::RequireDestination(loc);
+    if (image == nullptr) return;
+    if (image->kind == ImageKind::Text) {
+        screen::RaiseError(5, loc);
+        return;
+    }
+    int64_t px, py;
+    if (screen::PixelCoordinate(x, px) && screen::PixelCoordinate(y, py)) screen::WritePixel(*image, px, py, colour);
+}
+
+int64_t ReadPixel(double x, double y, SrcLoc loc) {
+    const Image* image = screen::RequireImage(screen::SourceHandle(), loc);
+    if (image == nullptr) return 0;
+    if (image->kind == ImageKind::Text) {
+        screen::RaiseError(5, loc);
+        return 0;
+    }
+    int64_t px, py;
+    if (!screen::PixelCoordinate(x, px) || !screen::PixelCoordinate(y, py) || px < 0 || py < 0 ||
+        px >= image->width || py >= image->height)
+        return -1;
+    const size_t at = static_cast<size_t>(py * image->width + px);
+    return image->kind == ImageKind::Argb32 ? int64_t{image->argb[at]} : int64_t{image->indices[at]};
+}
+
+void PutImage(Rect target, ImageHandle source, ImageHandle destination, SrcLoc loc) {
+    screen::DoPutImage(target, source, destination, nullptr, loc);
+}
+
+void PutImage(Rect target, ImageHandle source, ImageHandle destination, Rect sourceRect, SrcLoc loc) {
+    screen::DoPutImage(target, source, destination, &sourceRect, loc);
+}
+
+void ClearImage(uint32_t colour, SrcLoc loc) {
+    Image* image = screen::RequireDestination(loc);
+    if (image == nullptr) return;
+    switch (image->kind) {
+    case ImageKind::Argb32: std::fill(image->argb.begin(), image->argb.end(), colour); break;
+    case ImageKind::Palette:
+        std::fill(image->indices.begin(), image->indices.end(), static_cast<uint8_t>(colour & 255));
+        break;
+    case ImageKind::Text: std::fill(image->indices.begin(), image->indices.end(), screen::BlankCell); break;
+    }
+    image->cursorRow = 1;
+    image->cursorCol = 1;
+    image->cursorHeld = false;
+    screen::MaybeAutoRefresh();
+}
+
+void SetTransparentColor(uint32_t colour, SrcLoc loc) {
+    Image* image = screen::RequireDestination(loc);
+    if (image == nullptr) return;
+    if (image->kind == ImageKind::Text || (image->kind == ImageKind::Palette && colour > 255)) {
+        screen::RaiseError(5, loc);
+        return;
+    }
+    if (image->kind == ImageKind::Palette) {
+        image->transparentIndex = static_cast<int32_t>(colour);
+        return;
+    }
+    const uint32_t rgb = colour & 0x00FFFFFFu;
+    for (uint32_t& pixel : image->argb)
+        if ((pixel & 0x00FFFFFFu) == rgb) pixel = rgb;
+    screen::MaybeAutoRefresh();
+}
+
+namespace {
+
+int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+uint32_t NearestIndex(const Image& image, int32_t red, int32_t green, int32_t blue) {
+    int32_t best = 0;
+    int32_t bestDistance = 1 << 30;
+    for (int32_t i = 0; i < 256; ++i) {
+        const uint32_t entry = image.palette[static_cast<size_t>(i)];
+        const int32_t distance = std::abs(static_cast<int32_t>((entry >> 16) & 255) - red) +
+                                 std::abs(static_cast<int32_t>((entry >> 8) & 255) - green) +
+                                 std::abs(static_cast<int32_t>(entry & 255) - blue);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+            if (distance == 0) break;
+        }
+    }
+    return static_cast<uint32_t>(best);
+}
+
+}  // namespace
+
+uint32_t Rgb(int32_t red, int32_t green, int32_t blue, SrcLoc loc) {
+    const Image* image = screen::RequireDestination(loc);
+    if (image == nullptr) return 0;
+    red = Clamp255(red);
+    green = Clamp255(green);
+    blue = Clamp255(blue);
+    if (image->kind == ImageKind::Argb32)
+        return 0xFF000000u | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 |
+               static_cast<uint32_t>(blue);
+    return NearestIndex(*image, red, green, blue);
+}
+
+uint32_t Rgba(int32_t red, int32_t green, int32_t blue, int32_t alpha, SrcLoc loc) {
+    const Image* image = screen::RequireDestination(loc);
+    if (image == nullptr) return 0;
+    red = Clamp255(red);
+    green = Clamp255(green);
+    blue = Clamp255(blue);
+    alpha = Clamp255(alpha);
+    if (image->kind == ImageKind::Argb32)
+        return static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(red) << 16 |
+               static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue);
+    if (alpha == 0 && image->transparentIndex >= 0) return static_cast<uint32_t>(image->transparentIndex);
+    return NearestIndex(*image, red, green, blue);
+}
+
+void SetDacReadIndex(int32_t index) {
+    Image* image = screen::FindImage(screen::DestinationHandle());
+    if (image == nullptr) return;
+    image->dacIndex = index & 255;
+    image->dacComponent = 0;
+}
+
+int32_t ReadDacComponent() {
+    Image* image = screen::FindImage(screen::DestinationHandle());
+    if (image == nullptr || image->kind == ImageKind::Argb32) return 0;
+    const uint32_t entry = image->palette[static_cast<size_t>(image->dacIndex & 255)];
+    const int shift = 16 - 8 * image->dacComponent;
+    const int32_t value = static_cast<int32_t>((entry >> shift) & 255) >> 2;
+    if (++image->dacComponent == 3) {
+        image->dacComponent = 0;
+        image->dacIndex = (image->dacIndex + 1) & 255;
+    }
+    return value;
+}
