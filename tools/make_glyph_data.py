@@ -1,0 +1,514 @@
+#!/usr/bin/env python3
+"""Writes the program's embedded glyph data: nineteen 8x16 fonts (numbers 2 to
+20) of 256 code page 437 glyphs each, as "&Hxx," items in C string literals.
+
+Every font is built from Debian font packages (see tools/FONT_SOURCES.md for
+packages, files, licenses and the transformations), mapped to code page 437
+through the sources' Unicode tables. The script faces (4 and 14) are drawn
+here, since no packaged bitmap font has one.
+
+Usage: make_glyph_data.py OUTPUT.inc
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from psf import read_pcf, read_psf  # noqa: E402
+import script_glyphs  # noqa: E402
+
+CONSOLE = "/usr/share/consolefonts/"
+X11 = "/usr/share/fonts/X11/misc/"
+BLANK = [0] * 16
+
+# Code page 437 as Unicode; codes 1 to 31 and 127 are the display symbols.
+_LOW = [0, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+        0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6,
+        0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC]
+
+
+def cp437(c):
+    if c < 32:
+        return _LOW[c]
+    if c == 127:
+        return 0x2302
+    return ord(bytes([c]).decode("cp437"))
+
+
+# Look-alike code points that some sources have instead of the usual one.
+ALTERNATES = {0x25BA: [0x25B6], 0x25C4: [0x25C0], 0x00DF: [0x03B2], 0x00B5: [0x03BC],
+              0x03A9: [0x2126], 0x03B5: [0x2208], 0x03C6: [0x03D5, 0x2205, 0x00F8],
+              0x2219: [0x00B7], 0x00B7: [0x2219], 0x25A0: [0x25AA], 0x2302: [0x2206],
+              0x2022: [0x25CF, 0x2219], 0x25AC: [0x2586, 0x2584]}
+
+
+# ---------------------------------------------------------------- loading
+
+def _psf_by_unicode(name, skip=()):
+    glyphs, table = read_psf(CONSOLE + name)
+    out = {}
+    for i, codes in enumerate(table):
+        if i in skip:
+            continue
+        for u in codes:
+            out.setdefault(u, list(glyphs[i][:16]))
+    return out
+
+
+def _psf_by_codec(name, codec):
+    """For PSF files without a Unicode table: glyph i is byte i of the codec."""
+    glyphs, _ = read_psf(CONSOLE + name)
+    out = {}
+    for i in range(256):
+        u = cp437(i) if codec == "cp437" else ord(bytes([i]).decode(codec, "replace"))
+        if codec != "cp437" and i < 32:
+            continue
+        out.setdefault(u, list(glyphs[i][:16]))
+    return out
+
+
+def _pcf(name):
+    """PCF glyphs placed in 8x16 cells on the font's own baseline."""
+    font = read_pcf(X11 + name)
+    registry = str(font["props"].get("CHARSET_REGISTRY", "")).upper()
+    encoding = str(font["props"].get("CHARSET_ENCODING", ""))
+    out = {}
+    for code, (lsb, width, ascent, _descent, rows) in font["glyphs"].items():
+        if registry == "ISO10646":
+            u = code
+        elif registry == "ISO8859" and code < 256:
+            u = ord(bytes([code]).decode("iso8859_" + encoding, "replace"))
+        else:
+            continue
+        cell = [0] * 16
+        for i, r in enumerate(rows):
+            y = font["ascent"] - ascent + i
+            shift = 8 - width - lsb
+            if 0 <= y < 16:
+                cell[y] |= (r << shift if shift >= 0 else r >> -shift) & 0xFF
+        out.setdefault(u, cell)
+    return out
+
+
+_cache = {}
+
+
+def source(key):
+    if key not in _cache:
+        loaders = {
+            "builtin": lambda: _builtin(),
+            "terminus-bold": lambda: _pcf("ter-u16b_unicode.pcf.gz"),
+            "terminus": lambda: _pcf("ter-u16n_unicode.pcf.gz"),
+            "terminus-bold-vga": lambda: _psf_by_unicode("Lat15-TerminusBoldVGA16.psf.gz"),
+            "spleen": lambda: _pcf("spleen-8x16.pcf.gz"),
+            "vga-uni2": lambda: _psf_by_unicode("Uni2-VGA16.psf.gz"),
+            "lat1": lambda: _psf_by_unicode("lat1-16.psf.gz"),
+            "altb": lambda: _psf_by_codec("altb-8x16.psf.gz", "cp437"),
+            "medieval": lambda: _psf_by_codec("gr737-9x16-medieval.psf.gz", "cp737"),
+            "shinonome": lambda: _pcf("shnm8x16a.pcf.gz"),
+            "sony": lambda: _pcf("8x16.pcf.gz"),
+            "efont": lambda: _pcf("b16.pcf.gz"),
+            "ptlight": lambda: _psf_by_unicode("tis-ptlight.f16.psf.gz"),
+            "terminus-bold-oblique": lambda: _pcf("ter-u16bo_unicode.pcf.gz"),
+            "efont-bold-italic": lambda: _pcf("b16_bi.pcf.gz"),
+        }
+        _cache[key] = loaders[key]()
+    return _cache[key]
+
+
+def _builtin():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from make_builtin_font import builtin_glyphs
+    g = builtin_glyphs()
+    return {cp437(c): g[c] for c in range(256)}
+
+
+def lookup(src, c):
+    """Glyph of cp437 code c in a Unicode-keyed source, or None."""
+    u = cp437(c)
+    for v in [u] + ALTERNATES.get(u, []):
+        if v in src and any(src[v]):
+            return list(src[v])
+    return None
+
+
+def build(primary, fallbacks, codes=range(256)):
+    """256 glyphs from primary (a source key or a list of 256 glyphs), each
+    missing one from the first fallback that has it."""
+    out = []
+    for c in range(256):
+        g = None
+        for s in [primary] + list(fallbacks):
+            g = s[c] if isinstance(s, list) else lookup(source(s), c)
+            if g and any(g):
+                break
+        out.append(list(g) if g else list(BLANK))
+    return out
+
+
+# --------------------------------------------------------- transformations
+
+def shift_rows(g, dy):
+    out = [0] * 16
+    for r in range(16):
+        if 0 <= r + dy < 16:
+            out[r + dy] = g[r]
+    return out
+
+
+def embolden(g):
+    """Classic emboldening: every set pixel also sets its right neighbour
+    (unless that would run off the cell)."""
+    return [(b | b >> 1) & 0xFF for b in g]
+
+
+def thin(g):
+    """Two-pixel runs become one pixel (the left one): VGA's double stems turn
+    into hairlines while longer bars stay."""
+    out = []
+    for b in g:
+        bits = [(b >> (7 - k)) & 1 for k in range(8)] + [0]
+        res = bits[:8]
+        k = 0
+        while k < 8:
+            if bits[k]:
+                n = 0
+                while k + n < 8 and bits[k + n]:
+                    n += 1
+                if n == 2:
+                    res[k + 1] = 0
+                k += n
+            else:
+                k += 1
+        out.append(sum(res[k] << (7 - k) for k in range(8)))
+    return out
+
+
+def slant(g, baseline=11, step=4, right=1):
+    """Italic by row shifts: rows above the baseline move right by one pixel
+    every `step` rows; rows below it move left likewise. Pixels pushed off
+    the cell's right edge shift the glyph left as a whole first."""
+    shifts = [(baseline - r + step - 1) // step if r < baseline else -((r - baseline + 1) // step) for r in range(16)]
+    # room on the right and left of the glyph
+    used = 0
+    for b in g:
+        used |= b
+    if not used:
+        return list(g)
+    rpad = (used & -used).bit_length() - 1
+    lpad = 8 - used.bit_length()
+    top = max([s for s, b in zip(shifts, g) if b] or [0])
+    bottom = min([s for s, b in zip(shifts, g) if b] or [0])
+    base = 0
+    if top > rpad:
+        base = max(-(top - rpad), -(lpad + bottom))
+    out = []
+    for s, b in zip(shifts, g):
+        s += base
+        out.append(((b >> s) if s >= 0 else (b << -s)) & 0xFF)
+    return out
+
+
+def squeeze(g, baseline, bands, new_baseline):
+    """Makes a glyph shorter: in each band (first, last row) one row that
+    repeats the row above it is dropped, the one nearest the band's middle;
+    a band without such a row gives up a blank row above the ink instead, if
+    it has one. The rows are then moved so that the baseline row lands on
+    new_baseline."""
+    rows = list(g)
+    ink = [r for r in range(16) if rows[r]]
+    if not ink:
+        return rows
+    drop = []
+    for lo, hi in bands:
+        centre = (lo + hi) / 2
+        cands = [r for r in range(max(lo, 1), hi + 1)
+                 if rows[r] and rows[r] == rows[r - 1] and r not in drop and r - 1 not in drop]
+        if cands:
+            drop.append(min(cands, key=lambda r: (abs(r - centre), r)))
+        else:
+            blanks = [r for r in range(lo, hi + 1) if r < ink[0] and r not in drop]
+            if blanks:
+                drop.append(blanks[0])
+    kept = [rows[r] for r in range(16) if r not in drop]
+    base_at = baseline - sum(1 for r in drop if r <= baseline)
+    return shift_rows(kept + [0] * (16 - len(kept)), new_baseline - base_at)
+
+
+def stretch(g, lo=2, hi=11):
+    """One row taller: the row of the glyph's body that repeats its upper
+    neighbour nearest to the body's upper third is doubled; rows below move
+    down one. Glyphs that fill the whole cell height stay as they are."""
+    if g[15] or not any(g):
+        return list(g)
+    ink = [r for r in range(16) if g[r]]
+    top, bottom = ink[0], ink[-1]
+    if bottom - top < 2:
+        return list(g)
+    target = top + (min(bottom, hi) - top) / 3
+    cands = [r for r in range(top + 1, min(bottom, hi) + 1) if g[r] == g[r - 1]]
+    r = min(cands, key=lambda x: (abs(x - target), x)) if cands else min(max(int(round(target)), top), bottom)
+    return g[:r + 1] + g[r:15]
+
+
+def add_serifs(g, baseline, cap_top):
+    """Foot serifs under one-pixel stems standing on the baseline, and head
+    serifs on stems starting at the cap line: a pixel either side where free."""
+    out = list(g)
+    for row, above in ((baseline, baseline - 1), (cap_top, cap_top + 1)):
+        b, nb = g[row], g[above]
+        for k in range(8):
+            m = 0x80 >> k
+            single = b & m and nb & m and not (b & (m << 1) & 0xFF) and not (b & (m >> 1))
+            if single and (nb & m) and not (nb & (m << 1) & 0xFF) and not (nb & (m >> 1)):
+                out[row] |= ((m << 1) | (m >> 1)) & 0xFF
+    return out
+
+
+# Box drawing 179 to 218 as strokes: "v NAME FROM TO" is a vertical stroke
+# (S single, L and R the two of a double line) over the rows FROM..TO, "h NAME
+# FROM TO" a horizontal one (S single, T and B the two of a double line) over
+# the columns FROM..TO. An end is a number or the first/last row or column of
+# another stroke, such as "T0" (first row of T) or "R1" (last column of R).
+BOX_STROKES = {
+    179: "v S 0 15", 180: "v S 0 15; h S 0 S1", 181: "v S 0 15; h T 0 S1; h B 0 S1",
+    182: "v L 0 15; v R 0 15; h S 0 L1", 183: "h S 0 R1; v L S0 15; v R S0 15",
+    184: "v S T0 15; h T 0 S1; h B 0 S1", 185: "v R 0 15; v L 0 T1; v L B0 15; h T 0 L1; h B 0 L1",
+    186: "v L 0 15; v R 0 15", 187: "h T 0 R1; v R T0 15; h B 0 L1; v L B0 15",
+    188: "v R 0 B1; h B 0 R1; v L 0 T1; h T 0 L1", 189: "v L 0 S1; v R 0 S1; h S 0 R1",
+    190: "v S 0 B1; h T 0 S1; h B 0 S1", 191: "v S S0 15; h S 0 S1", 192: "v S 0 S1; h S S0 7",
+    193: "h S 0 7; v S 0 S1", 194: "h S 0 7; v S S0 15", 195: "v S 0 15; h S S0 7",
+    196: "h S 0 7", 197: "v S 0 15; h S 0 7", 198: "v S 0 15; h T S0 7; h B S0 7",
+    199: "v L 0 15; v R 0 15; h S R0 7", 200: "v L 0 B1; h B L0 7; v R 0 T1; h T R0 7",
+    201: "h T L0 7; v L T0 15; h B R0 7; v R B0 15", 202: "h B 0 7; h T 0 L1; h T R0 7; v L 0 T1; v R 0 T1",
+    203: "h T 0 7; h B 0 L1; h B R0 7; v L B0 15; v R B0 15",
+    204: "v L 0 15; v R 0 T1; v R B0 15; h T R0 7; h B R0 7", 205: "h T 0 7; h B 0 7",
+    206: "v L 0 T1; v L B0 15; v R 0 T1; v R B0 15; h T 0 L1; h T R0 7; h B 0 L1; h B R0 7",
+    207: "h T 0 7; h B 0 7; v S 0 T1", 208: "h S 0 7; v L 0 S1; v R 0 S1",
+    209: "h T 0 7; h B 0 7; v S B0 15", 210: "h S 0 7; v L S0 15; v R S0 15",
+    211: "v L 0 S1; v R 0 S1; h S L0 7", 212: "v S 0 B1; h T S0 7; h B S0 7",
+    213: "v S T0 15; h T S0 7; h B S0 7", 214: "v L S0 15; v R S0 15; h S L0 7",
+    215: "v L 0 15; v R 0 15; h S 0 7", 216: "v S 0 15; h T 0 7; h B 0 7",
+    217: "v S 0 S1; h S 0 S1", 218: "v S S0 15; h S S0 7",
+}
+
+
+def box_set(cols, rows):
+    """The box drawing glyphs for stroke positions: cols maps S, L, R to
+    lists of pixel columns, rows maps S, T, B to lists of pixel rows."""
+    out = {}
+    for code, strokes in BOX_STROKES.items():
+        g = [0] * 16
+        for stroke in strokes.split("; "):
+            kind, name, a, b = stroke.split()
+            other = rows if kind == "v" else cols
+
+            def end(t, first):
+                if t.isdigit():
+                    return int(t)
+                ref = other[t[0]]
+                return ref[0] if t[1] == "0" else ref[-1]
+            lo, hi = end(a, True), end(b, False)
+            if kind == "v":
+                for r in range(lo, hi + 1):
+                    for k in cols[name]:
+                        g[r] |= 0x80 >> k
+            else:
+                for r in rows[name]:
+                    for k in range(lo, hi + 1):
+                        g[r] |= 0x80 >> k
+        out[code] = g
+    return out
+
+
+# ------------------------------------------------------------------ fonts
+
+LETTER_CODES = [c for c in range(256) if chr(cp437(c)).isalpha()]
+ACCENTED = [c for c in range(128, 256) if chr(cp437(c)).isalpha() and cp437(c) < 0x370]
+PRINTABLE = list(range(33, 127))
+
+
+def terminus_box():
+    """Terminus Bold's box strokes, with the double vertical lines two
+    pixels apart (columns 1-2 and 5-6) like the other double lines."""
+    return box_set({"S": [3, 4], "L": [1, 2], "R": [5, 6]},
+                   {"S": [7, 8], "T": [5, 6], "B": [9, 10]})
+
+
+def compose_accents(font, base_of, donor):
+    """Accented lower-case letters missing from a face: the face's own base
+    letter with the accent rows (the rows above the base letter's ink) of
+    the donor's accented glyph."""
+    import unicodedata
+    for c in ACCENTED:
+        ch = chr(cp437(c))
+        name = unicodedata.decomposition(ch).split()
+        if not name or name[0].startswith("<") or not ch.islower():
+            continue
+        base = chr(int(name[0], 16))
+        if not base.isascii():
+            continue
+        b = base_of[ord(base)]
+        top = next((r for r in range(16) if b[r]), 16)
+        accent = donor[c]
+        dtop = next((r for r in range(16) if donor[ord(base)][r]), 16)
+        rows = [accent[r] if r < min(top, dtop) - 1 else 0 for r in range(16)]
+        if any(rows):
+            font[c] = [a | x for a, x in zip(rows, b)]
+
+
+def make_fonts():
+    builtin = build("builtin", [])
+    fonts = {}
+
+    # Near-VGA faces. 2: Terminus Bold; 3: Terminus Bold VGA; 17: Terminus
+    # Bold with Spleen's printable ASCII. All three share the box strokes.
+    box = terminus_box()
+    f2 = build("terminus-bold", ["builtin"])
+    for c, g in box.items():
+        f2[c] = g
+    fonts[2] = f2
+    f3 = build("terminus-bold-vga", ["terminus-bold", "builtin"])
+    for c, g in box.items():
+        f3[c] = g
+    fonts[3] = f3
+    spleen = build("spleen", [f2])
+    fonts[17] = [spleen[c] if c in PRINTABLE else f2[c] for c in range(256)]
+
+    # 5: the console-data Latin-1 VGA face; 13: console-setup's VGA face.
+    fonts[5] = build("lat1", ["builtin"])
+    fonts[13] = build("vga-uni2", ["builtin"])
+
+    # 6: italic, the VGA letters, digits and signs slanted by row shifts.
+    fonts[6] = [slant(builtin[c]) if (c in PRINTABLE or c in ACCENTED) else list(builtin[c])
+                for c in range(256)]
+
+    # 15: tall, the VGA face one row taller.
+    fonts[15] = [stretch(builtin[c]) for c in range(256)]
+
+    # 18: lightest, ptlight's Latin letters on the VGA baseline; letters it
+    # lacks are thinned VGA letters, everything else VGA.
+    light = build("ptlight", [])
+    f18 = []
+    for c in range(256):
+        if c in PRINTABLE and any(light[c]):
+            f18.append(shift_rows(light[c], -1))
+        elif c in LETTER_CODES:
+            f18.append(thin(builtin[c]))
+        else:
+            f18.append(list(builtin[c]))
+    fonts[18] = f18
+
+    # 20: heavy, console-data's altb; 8: heaviest, altb a row shorter and
+    # emboldened.
+    altb = build("altb", ["builtin"])
+    fonts[20] = altb
+    fonts[8] = [embolden(squeeze(altb[c], 12, [(1, 11)], 12)) if c in PRINTABLE or c in ACCENTED
+                else list(altb[c]) for c in range(256)]
+
+    # Thin faces: 9 shinonome gothic, 7 Sony's serif-footed 8x16, both with
+    # their capitals two rows shorter; codes they lack come from Terminus.
+    def thin_face(key, fill):
+        face = build(key, [])
+        out = []
+        for c in range(256):
+            if any(face[c]):
+                out.append(squeeze(face[c], 13, [(1, 4), (5, 13)], 12))
+            else:
+                out.append(lookup(source(fill), c) or list(builtin[c]))
+        return out
+    fonts[9] = thin_face("shinonome", "terminus")
+    fonts[7] = thin_face("sony", "terminus")
+    fonts[16] = [list(g) for g in fonts[9]]
+    # 19: font 7's face with the codes Sony lacks from efont instead.
+    sony = build("sony", [])
+    fonts[19] = [list(fonts[7][c]) if any(sony[c]) else (lookup(source("efont"), c) or list(fonts[7][c]))
+                 for c in range(256)]
+    # 10: font 7 with efont's Ü, £, Ω and ∞.
+    fonts[10] = [list(g) for g in fonts[7]]
+    for c in (154, 156, 234, 236):
+        fonts[10][c] = lookup(source("efont"), c)
+
+    # 11 and 12: the decorative "medieval" face of console-data.
+    med = build("medieval", [])
+    glyphs, _ = read_psf(CONSOLE + "gr737-9x16-medieval.psf.gz")
+    for c in list(range(1, 32)) + [127]:
+        med[c] = list(glyphs[c][:16])
+    compose_accents(med, med, builtin)
+    fonts[11] = [med[c] if any(med[c]) else list(builtin[c]) for c in range(256)]
+    fonts[12] = [list(g) for g in fonts[11]]
+
+    # 4 and 14: script faces from the drawn letters; their other glyphs from
+    # Terminus Bold Oblique (4) and efont bold italic (14).
+    f4, f14 = [], []
+    for c in range(256):
+        ch = chr(cp437(c))
+        if ch.isascii() and ch.isalpha():
+            g = script_glyphs.letter(ch)
+            f4.append(g)
+            f14.append(shift_rows(slant(g, 12, 4), 1))
+        else:
+            f4.append(lookup(source("terminus-bold-oblique"), c) or list(builtin[c]))
+            f14.append(lookup(source("efont-bold-italic"), c) or list(builtin[c]))
+    compose_accents(f4, f4, builtin)
+    compose_accents(f14, f14, builtin)
+    fonts[4], fonts[14] = f4, f14
+    return fonts
+
+
+FIXED_A = {
+    2: "00 00 7C C6 C6 C6 C6 C6 FF C6 C6 C6 00 00 00 00",
+    3: "00 00 7C C6 C6 C6 C6 C6 FF C6 C6 C6 00 00 00 00",
+    4: "00 00 10 18 3C 24 24 26 7A 42 42 43 61 61 00 00",
+    5: "00 00 10 38 6C C6 C6 FE C6 C6 C6 C6 00 00 00 00",
+    6: "00 00 0C 1C 3C 6C CC FC CC CC CC CE 00 00 00 00",
+    7: "00 00 70 10 28 28 28 44 44 7C 82 82 C6 00 00 00",
+    8: "00 00 10 38 7C EE C6 C6 C6 FE FE C6 C6 00 00 00",
+    9: "00 00 10 10 28 28 28 44 44 7C 82 82 82 00 00 00",
+    10: "00 00 70 10 28 28 28 44 44 7C 82 82 C6 00 00 00",
+    11: "00 00 18 18 18 3C 2C 2C 7E 46 46 EF 00 00 00 00",
+    12: "00 00 18 18 18 3C 2C 2C 7E 46 46 EF 00 00 00 00",
+    13: "00 00 10 38 6C C6 C6 FE C6 C6 C6 C6 00 00 00 00",
+    14: "00 00 00 10 18 38 2C 24 2E 7A 42 43 C1 80 00 00",
+    15: "00 00 10 38 6C C6 C6 C6 FE C6 C6 C6 C6 00 00 00",
+    16: "00 00 10 10 28 28 28 44 44 7C 82 82 82 00 00 00",
+    17: "00 00 3C 66 C6 C6 C6 C6 FF C6 C6 C6 00 00 00 00",
+    18: "00 00 10 28 44 82 82 FE 82 82 82 82 00 00 00 00",
+    19: "00 00 70 10 28 28 28 44 44 7C 82 82 C6 00 00 00",
+    20: "00 10 38 7C EE C6 C6 C6 C6 FE C6 C6 C6 00 00 00",
+}
+
+
+def finish(fonts):
+    """The fixed glyphs: blanks, glyph 65 of every font, glyphs 1 and 186 of
+    font 2; any other glyph left empty gets the built-in one."""
+    builtin = build("builtin", [])
+    for f, glyphs in fonts.items():
+        glyphs[65] = [int(v, 16) for v in FIXED_A[f].split()]
+        for c in range(256):
+            if c in (0, 32, 255):
+                glyphs[c] = list(BLANK)
+            elif not any(glyphs[c]):
+                glyphs[c] = list(builtin[c])
+    fonts[2][1] = [0x00, 0x00, 0x3C, 0x42, 0x81, 0xE7, 0xA5, 0x99, 0x81, 0x99, 0x42, 0x3C, 0, 0, 0, 0]
+    fonts[2][186] = [0x66] * 16
+    fonts[16] = [list(g) for g in fonts[9]]
+    fonts[12] = [list(g) for g in fonts[11]]
+    return fonts
+
+
+LOWER_PREFIX = {3, 7, 8, 9, 12, 13, 14, 15}
+
+
+def main():
+    fonts = finish(make_fonts())
+    lines = ["// Generated by tools/make_glyph_data.py; do not edit. Fonts 2 to 20, codes 0 to 255, rows 0 to 15."]
+    for f in range(2, 21):
+        prefix = "&h" if f in LOWER_PREFIX else "&H"
+        for c in range(256):
+            lines.append('"' + "".join("%s%02X," % (prefix, b) for b in fonts[f][c]) + '"')
+    with open(sys.argv[1], "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
