@@ -1,0 +1,62 @@
+// Shared by the screen layer's tests: a fixture that answers every
+// RuntimeError with Yes and keeps the reports, and small image helpers.
+#pragma once
+
+#include "screen/core.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen::SetFastPaths(true);
+        screen::SetErrorDecision([this](const screen::ErrorReport& report) {
+            reports.push_back(report);
+            return true;
+        });
+    }
+    void TearDown() override {
+        screen::SetErrorDecision(nullptr);
+        screen::SetFastPaths(true);
+    }
+    // Numbers of the errors raised so far, and forget them.
+    std::vector<int32_t> TakeErrors() {
+        std::vector<int32_t> numbers;
+        for (const auto& report : reports) numbers.push_back(report.number);
+        reports.clear();
+        return numbers;
+    }
+    std::vector<screen::ErrorReport> reports;
+};
+
+inline ImageHandle MakeScreen(int32_t width, int32_t height, int32_t mode) {
+    const ImageHandle handle = NewImage(width, height, mode);
+    SelectScreen(handle);
+    return handle;
+}
+
+inline screen::Image& ImageOf(ImageHandle handle) { return *screen::FindImage(handle); }
+
+// A 32-bit pixel of image `handle`.
+inline uint32_t Argb(ImageHandle handle, int32_t x, int32_t y) {
+    const screen::Image& image = ImageOf(handle);
+    return image.argb[static_cast<size_t>(y * image.width + x)];
+}
+
+inline uint8_t Index(ImageHandle handle, int32_t x, int32_t y) {
+    const screen::Image& image = ImageOf(handle);
+    return image.indices[static_cast<size_t>(y * image.width + x)];
+}
+
+// Small deterministic generator for randomised comparisons.
+struct Lcg {
+    uint64_t state;
+    uint32_t Next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    int32_t Range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % uint32_t(hi - lo + 1)); }
+};
