@@ -102,7 +102,7 @@ def source(key):
             "spleen": lambda: _pcf("spleen-8x16.pcf.gz"),
             "vga-uni2": lambda: _psf_by_unicode("Uni2-VGA16.psf.gz"),
             "lat1": lambda: _psf_by_unicode("lat1-16.psf.gz"),
-            "altb": lambda: _psf_by_codec("altb-8x16.psf.gz", "cp437"),
+            "altb": lambda: _psf_by_codec("altb-8x16.psf.gz", "cp866"),
             "medieval": lambda: _psf_by_codec("gr737-9x16-medieval.psf.gz", "cp737"),
             "shinonome": lambda: _pcf("shnm8x16a.pcf.gz"),
             "sony": lambda: _pcf("8x16.pcf.gz"),
@@ -110,6 +110,8 @@ def source(key):
             "ptlight": lambda: _psf_by_unicode("tis-ptlight.f16.psf.gz"),
             "terminus-bold-oblique": lambda: _pcf("ter-u16bo_unicode.pcf.gz"),
             "efont-bold-italic": lambda: _pcf("b16_bi.pcf.gz"),
+            "efont-italic": lambda: _pcf("b16_i.pcf.gz"),
+            "terminus-oblique": lambda: _pcf("ter-u16no_unicode.pcf.gz"),
         }
         _cache[key] = loaders[key]()
     return _cache[key]
@@ -161,6 +163,27 @@ def embolden(g):
     return [(b | b >> 1) & 0xFF for b in g]
 
 
+def heavier(g):
+    """Emboldens a glyph whose vertical strokes are at most two pixels wide;
+    glyphs already drawn with wider strokes stay."""
+    widest = 0
+    for b in g:
+        run = 0
+        for k in range(8):
+            run = run + 1 if b >> (7 - k) & 1 else 0
+            if run and not (b >> (6 - k) & 1 if k < 7 else 0):
+                pass
+        # a run of three pixels or more in a row that has two runs is a stroke
+    runs = []
+    for b in g:
+        s = "{:08b}".format(b).split("0")
+        runs.append([len(x) for x in s if x])
+    strokes = [w for r in runs if len(r) >= 2 for w in r]
+    if strokes and max(strokes) >= 3:
+        return list(g)
+    return embolden(g)
+
+
 def thin(g):
     """Two-pixel runs become one pixel (the left one): VGA's double stems turn
     into hairlines while longer bars stay."""
@@ -208,27 +231,28 @@ def slant(g, baseline=11, step=4, right=1):
     return out
 
 
-def squeeze(g, baseline, bands, new_baseline):
-    """Makes a glyph shorter: in each band (first, last row) one row that
-    repeats the row above it is dropped, the one nearest the band's middle;
-    a band without such a row gives up a blank row above the ink instead, if
-    it has one. The rows are then moved so that the baseline row lands on
-    new_baseline."""
+def squeeze(g, baseline, count, zone, new_baseline, fallback=None):
+    """Makes a glyph shorter by `count` rows: rows of `zone` (first, last row)
+    that repeat the row above them are dropped, those nearest the zone's
+    middle first, or else blank rows of the zone above the ink; when that is
+    not enough, repeated rows of the `fallback` zone. The rows are then moved
+    so that the baseline row lands on new_baseline. Dropping rows only above
+    the x-height keeps every lower-case body as it was."""
     rows = list(g)
     ink = [r for r in range(16) if rows[r]]
     if not ink:
         return rows
     drop = []
-    for lo, hi in bands:
+
+    def repeats(lo, hi):
+        return [r for r in range(max(lo, 1), hi + 1) if rows[r] and rows[r] == rows[r - 1]]
+    for lo, hi in [zone] + ([fallback] if fallback else []):
         centre = (lo + hi) / 2
-        cands = [r for r in range(max(lo, 1), hi + 1)
-                 if rows[r] and rows[r] == rows[r - 1] and r not in drop and r - 1 not in drop]
-        if cands:
-            drop.append(min(cands, key=lambda r: (abs(r - centre), r)))
-        else:
-            blanks = [r for r in range(lo, hi + 1) if r < ink[0] and r not in drop]
-            if blanks:
-                drop.append(blanks[0])
+        cands = sorted(repeats(lo, hi), key=lambda r: (abs(r - centre), r))
+        cands += [r for r in range(lo, hi + 1) if r < ink[0]]
+        for r in cands:
+            if len(drop) < count and r not in drop and (r - 1 not in drop or not rows[r]):
+                drop.append(r)
     kept = [rows[r] for r in range(16) if r not in drop]
     base_at = baseline - sum(1 for r in drop if r <= baseline)
     return shift_rows(kept + [0] * (16 - len(kept)), new_baseline - base_at)
@@ -356,6 +380,28 @@ def compose_accents(font, base_of, donor):
             font[c] = [a | x for a, x in zip(rows, b)]
 
 
+def compose_capital_accents(font, donor):
+    """Accented capitals missing from a face: its own capital two rows
+    shorter (repeated rows dropped above the middle) under the donor's
+    accent rows."""
+    import unicodedata
+    for c in ACCENTED:
+        ch = chr(cp437(c))
+        if any(font[c]) or not ch.isupper():
+            continue
+        parts = unicodedata.decomposition(ch).split()
+        if not parts or parts[0].startswith("<"):
+            continue
+        base = font[int(parts[0], 16)]
+        short = squeeze(base, 11, 2, (1, 6), 11, (7, 11))
+        top = next((r for r in range(16) if short[r]), 16)
+        dtop = next((r for r in range(16) if donor[int(parts[0], 16)][r]), 16)
+        accent = donor[c]
+        rows = [accent[r] if r < top - 1 and r < dtop + 1 else 0 for r in range(16)]
+        if any(rows):
+            font[c] = [a | x for a, x in zip(rows, short)]
+
+
 def make_fonts():
     builtin = build("builtin", [])
     fonts = {}
@@ -367,16 +413,16 @@ def make_fonts():
     for c, g in box.items():
         f2[c] = g
     fonts[2] = f2
-    f3 = build("terminus-bold-vga", ["terminus-bold", "builtin"])
-    for c, g in box.items():
-        f3[c] = g
-    fonts[3] = f3
+    fonts[3] = build("terminus-bold-vga", ["terminus-bold", "builtin"])
     spleen = build("spleen", [f2])
     fonts[17] = [spleen[c] if c in PRINTABLE else f2[c] for c in range(256)]
 
     # 5: the console-data Latin-1 VGA face; 13: console-setup's VGA face.
     fonts[5] = build("lat1", ["builtin"])
-    fonts[13] = build("vga-uni2", ["builtin"])
+    f13 = build("vga-uni2", ["terminus-bold", "builtin"])
+    for c in range(176, 224):
+        f13[c] = lookup(source("terminus-bold-vga"), c) or lookup(source("terminus-bold"), c)
+    fonts[13] = f13
 
     # 6: italic, the VGA letters, digits and signs slanted by row shifts.
     fonts[6] = [slant(builtin[c]) if (c in PRINTABLE or c in ACCENTED) else list(builtin[c])
@@ -384,6 +430,9 @@ def make_fonts():
 
     # 15: tall, the VGA face one row taller.
     fonts[15] = [stretch(builtin[c]) for c in range(256)]
+    # its Q keeps its tail within the row below the baseline
+    q = fonts[15][81]
+    fonts[15][81] = q[:13] + [q[14], 0, 0]
 
     # 18: lightest, ptlight's Latin letters on the VGA baseline; letters it
     # lacks are thinned VGA letters, everything else VGA.
@@ -392,7 +441,7 @@ def make_fonts():
     for c in range(256):
         if c in PRINTABLE and any(light[c]):
             f18.append(shift_rows(light[c], -1))
-        elif c in LETTER_CODES:
+        elif c in LETTER_CODES or 179 <= c <= 218:
             f18.append(thin(builtin[c]))
         else:
             f18.append(list(builtin[c]))
@@ -400,10 +449,14 @@ def make_fonts():
 
     # 20: heavy, console-data's altb; 8: heaviest, altb a row shorter and
     # emboldened.
-    altb = build("altb", ["builtin"])
-    fonts[20] = altb
-    fonts[8] = [embolden(squeeze(altb[c], 12, [(1, 11)], 12)) if c in PRINTABLE or c in ACCENTED
-                else list(altb[c]) for c in range(256)]
+    altb = build("altb", [])
+    glyphs, _ = read_psf(CONSOLE + "altb-8x16.psf.gz")
+    for c in list(range(1, 32)) + [127]:
+        altb[c] = list(glyphs[c][:16])
+    compose_accents(altb, altb, builtin)
+    fonts[20] = [g if any(g) else list(builtin[c]) for c, g in enumerate(altb)]
+    fonts[8] = [list(builtin[c]) if 176 <= c <= 223 else list(g) if c < 32 or c == 127
+                else heavier(squeeze(g, 12, 1, (1, 5), 12, (6, 11))) for c, g in enumerate(fonts[20])]
 
     # Thin faces: 9 shinonome gothic, 7 Sony's serif-footed 8x16, both with
     # their capitals two rows shorter; codes they lack come from Terminus.
@@ -412,7 +465,7 @@ def make_fonts():
         out = []
         for c in range(256):
             if any(face[c]):
-                out.append(squeeze(face[c], 13, [(1, 4), (5, 13)], 12))
+                out.append(squeeze(face[c], 13, 2, (1, 4), 12, (5, 13) if not chr(cp437(c)).islower() else None))
             else:
                 out.append(lookup(source(fill), c) or list(builtin[c]))
         return out
@@ -434,6 +487,10 @@ def make_fonts():
     for c in list(range(1, 32)) + [127]:
         med[c] = list(glyphs[c][:16])
     compose_accents(med, med, builtin)
+    compose_capital_accents(med, builtin)
+    # hairline box drawing to go with the face's fine strokes
+    for c, g in box_set({"S": [3], "L": [2], "R": [5]}, {"S": [8], "T": [6], "B": [10]}).items():
+        med[c] = g
     fonts[11] = [med[c] if any(med[c]) else list(builtin[c]) for c in range(256)]
     fonts[12] = [list(g) for g in fonts[11]]
 
@@ -445,10 +502,14 @@ def make_fonts():
         if ch.isascii() and ch.isalpha():
             g = script_glyphs.letter(ch)
             f4.append(g)
-            f14.append(shift_rows(slant(g, 12, 4), 1))
+            f14.append(shift_rows(slant(g, 12, 3), 1))
         else:
-            f4.append(lookup(source("terminus-bold-oblique"), c) or list(builtin[c]))
-            f14.append(lookup(source("efont-bold-italic"), c) or list(builtin[c]))
+            if 176 <= c <= 178 or 219 <= c <= 223:
+                f4.append(list(builtin[c]))
+                f14.append(list(builtin[c]))
+                continue
+            f4.append(lookup(source("terminus-oblique"), c) or list(builtin[c]))
+            f14.append(lookup(source("efont-bold-italic" if ch.isdigit() else "efont-italic"), c) or list(builtin[c]))
     compose_accents(f4, f4, builtin)
     compose_accents(f14, f14, builtin)
     fonts[4], fonts[14] = f4, f14
