@@ -6,6 +6,8 @@
 // lock; the window thread takes them on its timer tick and draws them.
 #include "screen/window_internal.h"
 
+#include "screen/core.h"
+
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
@@ -79,15 +81,40 @@ WindowState SettledState() {
     return shared.state;
 }
 
+// Shown size of an image: text screens count cells of 8 x 16 pixels.
+std::pair<int32_t, int32_t> ShownSize(const Image& image) {
+    if (image.kind == ImageKind::Text) return {image.width * 8, image.height * 16};
+    return {image.width, image.height};
+}
+
 void FillSnapshot(const Image& image, std::vector<uint32_t>& out) {
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    const auto [width, height] = ShownSize(image);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     out.resize(count);
-    if (image.kind == ImageKind::Argb32) {
-        if (image.argb.size() >= count) std::copy_n(image.argb.begin(), count, out.begin());
-        return;
+    const size_t stored = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    switch (image.kind) {
+        case ImageKind::Argb32:
+            if (image.argb.size() >= count) std::copy_n(image.argb.begin(), count, out.begin());
+            break;
+        case ImageKind::Palette:
+            if (image.indices.size() < count) break;
+            for (size_t i = 0; i < count; ++i) out[i] = image.palette[image.indices[i]];
+            break;
+        case ImageKind::Text: {
+            if (image.indices.size() < stored) break;
+            const auto& font = BuiltInFont();
+            const uint32_t ink = image.palette[image.foreground & 255];
+            const uint32_t paper = image.palette[image.background & 255];
+            for (int32_t y = 0; y < height; ++y) {
+                for (int32_t x = 0; x < width; ++x) {
+                    const uint8_t code = image.indices[static_cast<size_t>(y / 16) * image.width + x / 8];
+                    const bool set = font[code * 16 + y % 16] & (0x80 >> (x % 8));
+                    out[static_cast<size_t>(y) * width + x] = set ? ink : paper;
+                }
+            }
+            break;
+        }
     }
-    if (image.indices.size() < count) return;
-    for (size_t i = 0; i < count; ++i) out[i] = image.palette[image.indices[i]];
 }
 
 // ---- Window thread ------------------------------------------------------------
@@ -113,6 +140,8 @@ struct WindowSide {
     int window = 0;
     bool npotTextures = true;
     bool fullScreen = false;
+    bool enteringFullScreen = false;
+    std::pair<int32_t, int32_t> windowedCorner{0, 0};
     Snapshot shown;
     Texture picture;
     DialogBox dialog;
@@ -316,11 +345,16 @@ int ButtonAt(int x, int y) {
 void ToggleFullScreen() {
     side.fullScreen = !side.fullScreen;
     if (side.fullScreen) {
-        glutFullScreen();
+        side.windowedCorner = {glutGet(GLUT_WINDOW_X), glutGet(GLUT_WINDOW_Y)};
+        glutPositionWindow(0, 0);
+        side.enteringFullScreen = true;
+    } else if (side.enteringFullScreen) {
+        side.enteringFullScreen = false;
+        glutPositionWindow(side.windowedCorner.first, side.windowedCorner.second);
     } else {
         glutLeaveFullScreen();
         FollowSize(true);
-        if (side.position) glutPositionWindow(side.position->first, side.position->second);
+        glutPositionWindow(side.windowedCorner.first, side.windowedCorner.second);
     }
     glutPostRedisplay();
 }
@@ -366,6 +400,13 @@ void MarkClosed(bool withError) {
 
 void OnClose() { MarkClosed(false); }
 
+// Without a window manager GLUT's full screen keeps the window's offset from
+// the screen's corner: go to the corner first, then to full screen a tick later.
+void EnterFullScreen() {
+    side.enteringFullScreen = false;
+    if (side.fullScreen) glutFullScreen();
+}
+
 // Takes over what the program's thread has handed in.
 void OnTick(int) {
     bool freshPicture = false;
@@ -402,6 +443,7 @@ void OnTick(int) {
     if (title) glutSetWindowTitle(title->c_str());
     if (move && !side.fullScreen && side.position) glutPositionWindow(side.position->first, side.position->second);
     if (dialog) BuildDialog(*dialog);
+    if (side.enteringFullScreen) EnterFullScreen();
     glutTimerFunc(TickMilliseconds, OnTick, 0);
 }
 
@@ -524,11 +566,12 @@ void PublishScreen() {
     const Image* image = FindImage(ScreenHandle());
     if (image == nullptr || image->width <= 0 || image->height <= 0) return;
     FillSnapshot(*image, spareBuffer);
+    const auto [width, height] = ShownSize(*image);
     {
         std::lock_guard lock(shared.mutex);
         std::swap(shared.pending.pixels, spareBuffer);
-        shared.pending.width = image->width;
-        shared.pending.height = image->height;
+        shared.pending.width = width;
+        shared.pending.height = height;
         shared.pendingFresh = true;
     }
     autoRefreshStale = false;
@@ -645,8 +688,10 @@ void PresentFrame() {
     if (const screen::Image* image = screen::FindImage(screenImage)) {
         // Text goes to the destination image: make the shown image the destination.
         if (screen::DestinationHandle() != screenImage) SelectScreen(screenImage);
-        const int32_t lastRow = std::max(1, image->height / 16);
-        PrintTextAt(0, (lastRow - 1) * 16, prompt);
+        const int32_t lastRow = screen::TextRows(*image);
+        // A text screen places by cell, the others by pixel.
+        if (image->kind == screen::ImageKind::Text) PrintTextAt(1, lastRow, prompt);
+        else PrintTextAt(0, (lastRow - 1) * 16, prompt);
     }
     screen::PublishScreen();
     if (screen::SettledState() == screen::WindowState::Open) {

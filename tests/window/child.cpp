@@ -1,0 +1,167 @@
+// The scenarios the test binary runs as a child program under ScreenMain. Each
+// reports what it did on standard output, one line at a time.
+#include "tests/window/harness.h"
+
+#include "screen/internal.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace windowtest {
+namespace {
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string Hex(const std::string& key) {
+    std::string out;
+    char part[4];
+    for (unsigned char c : key) {
+        std::snprintf(part, sizeof part, "%02x", c);
+        if (!out.empty()) out += ' ';
+        out += part;
+    }
+    return out;
+}
+
+void WaitForWindow() {
+    while (!WindowExists()) {
+    }
+}
+
+// Fills a rectangle of a 32-bit image directly, as the program's thread may.
+void Fill(ImageHandle handle, int x0, int y0, int x1, int y1, uint32_t colour) {
+    screen::Image* image = screen::FindImage(handle);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) image->argb[static_cast<size_t>(y) * image->width + x] = colour;
+}
+
+ImageHandle RedGreenPicture() {
+    const ImageHandle picture = NewImage(320, 200, Argb32Mode);
+    SelectScreen(picture);
+    Fill(picture, 0, 0, 160, 200, 0xFFFF0000);
+    // Alpha 0: the window shows the colour all the same.
+    Fill(picture, 160, 0, 320, 200, 0x0000FF00);
+    return picture;
+}
+
+// Reports every key; "p" presents, "q" ends.
+[[noreturn]] void EchoKeys() {
+    for (;;) {
+        const std::string key = ReadKey();
+        if (key.empty()) {
+            Delay(0.005);
+            continue;
+        }
+        Say("key " + Hex(key));
+        if (key == "p") {
+            PresentFrame();
+            Say("presented again");
+        }
+        if (key == "q") EndProgram();
+    }
+}
+
+// Title set before the window exists, placement, frames shown only when presented.
+void Frames() {
+    SetTitle("window test: frames");
+    const ImageHandle picture = RedGreenPicture();
+    WaitForWindow();
+    PlaceWindow(102, 3);
+    PresentFrame();
+    Say("presented red-green");
+    Fill(picture, 0, 0, 320, 200, 0xFF0000FF);
+    Say("drew blue");
+    EchoKeys();
+}
+
+void Keys() {
+    SetTitle("window test: keys");
+    RedGreenPicture();
+    WaitForWindow();
+    PlaceWindow(102, 3);
+    PresentFrame();
+    Say("ready");
+    EchoKeys();
+}
+
+// A palette image, refreshed by itself while nothing has been presented.
+void AutoRefresh() {
+    const ImageHandle picture = NewImage(320, 200, PaletteMode);
+    SelectScreen(picture);
+    screen::Image* image = screen::FindImage(picture);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) image->indices[static_cast<size_t>(y) * 320 + x] = x < 160 ? 4 : 2;
+    WaitForWindow();
+    SetColors(14, 1);
+    PrintText("Hello", false);
+    Say("printed");
+    EchoKeys();
+}
+
+void Dialog() {
+    SetTitle("window test: dialog");
+    RedGreenPicture();
+    WaitForWindow();
+    PlaceWindow(102, 3);
+    PresentFrame();
+    Say("asking");
+    Delay(-1);
+    Say("went on");
+    SelectScreen(NewImage(2048, 16, PaletteMode));
+    Delay(-2);
+    Say("went on again");
+    EndProgram();
+}
+
+void PressKey() {
+    SetTitle("window test: press key");
+    RedGreenPicture();
+    WaitForWindow();
+    PlaceWindow(102, 3);
+    PresentFrame();
+    Say("ending");
+    EndAfterKeyPress();
+}
+
+void PressKeyHeadless() {
+    RedGreenPicture();
+    Say("ending");
+    EndAfterKeyPress();
+}
+
+void NeedsWindow() {
+    Say("started");
+    WaitForWindow();
+    Say("window exists");
+    EndProgram();
+}
+
+void CommandLineRoad() {
+    Say("directory " + CurrentDirectory());
+    Say("command line " + CommandLine());
+    EndProgram();
+}
+
+const std::map<std::string, void (*)()> Scenarios = {
+    {"frames", Frames},     {"keys", Keys},         {"auto-refresh", AutoRefresh},
+    {"dialog", Dialog},     {"press-key", PressKey}, {"press-key-headless", PressKeyHeadless},
+    {"needs-window", NeedsWindow},
+    {"command-line", CommandLineRoad},
+};
+
+}  // namespace
+
+int RunChild(int argc, char** argv) {
+    const auto found = Scenarios.find(argv[2]);
+    if (found == Scenarios.end()) {
+        std::fprintf(stderr, "no scenario %s\n", argv[2]);
+        return 2;
+    }
+    return ScreenMain(argc, argv, found->second, "");
+}
+
+}  // namespace windowtest

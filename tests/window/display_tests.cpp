@@ -1,0 +1,312 @@
+// The window on a private Xvfb server, and the layer without any display.
+#include "tests/window/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace windowtest;
+
+constexpr Rgb Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255}, Black{0, 0, 0}, White{255, 255, 255};
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+        std::string why;
+        ASSERT_TRUE(xvfb_.Start(why)) << why;
+    }
+    std::string Display() const { return xvfb_.Display(); }
+
+    // Types keys with the pointer over the window, as a user would.
+    void Type(const Geometry& at, const std::string& keys) {
+        RunOn(Display(), "xdotool mousemove " + std::to_string(at.x + at.width / 2) + " " +
+                             std::to_string(at.y + at.height / 2) + " key --delay 20 " + keys);
+    }
+
+    unsigned long Window(const std::string& pattern) {
+        const auto window = FindWindow(Display(), pattern);
+        if (!window) ADD_FAILURE() << "no window named " << pattern;
+        return window.value_or(0);
+    }
+
+    Geometry PlacedAt102x3(unsigned long window) {
+        const Geometry g = WaitForGeometry(Display(), window, [](const Geometry& g) {
+            return g.x == 102 && g.y == 3 && g.width == 320 && g.height == 200;
+        });
+        EXPECT_EQ(g.x, 102);
+        EXPECT_EQ(g.y, 3);
+        EXPECT_EQ(g.width, 320);
+        EXPECT_EQ(g.height, 200);
+        return g;
+    }
+
+    static bool ShowsRedGreen(const Screenshot& s, const Geometry& g) {
+        return s.At(g.x, g.y) == Red && s.At(g.x + 159, g.y + 199) == Red && s.At(g.x + 160, g.y) == Green &&
+               s.At(g.x + 319, g.y + 199) == Green;
+    }
+
+private:
+    Xvfb xvfb_;
+};
+
+TEST_F(WindowTest, ShowsTheScreenImageOnlyAsPresented) {
+    Child child;
+    ASSERT_TRUE(child.Start("frames", Display()));
+    ASSERT_TRUE(child.WaitForLine("presented red-green")) << child.Errors();
+    ASSERT_TRUE(child.WaitForLine("drew blue"));
+    const unsigned long window = Window("^window test: frames$");
+    EXPECT_EQ(WindowName(Display(), window), "window test: frames");  // set before the window existed
+    const Geometry g = PlacedAt102x3(window);
+
+    // Alpha 0 on the green half is not shown; the blue drawn since is not presented.
+    Screenshot shot = WaitForScreen(Display(), [&](const Screenshot& s) { return ShowsRedGreen(s, g); });
+    EXPECT_TRUE(ShowsRedGreen(shot, g)) << ToString(shot.At(g.x, g.y)) << " " << ToString(shot.At(g.x + 160, g.y));
+    EXPECT_EQ(shot.At(g.x - 1, g.y), Black);
+    EXPECT_EQ(shot.At(g.x + 320, g.y + 199), Black);
+    EXPECT_EQ(shot.At(g.x, g.y + 200), Black);
+
+    Type(g, "p");
+    ASSERT_TRUE(child.WaitForLine("presented again"));
+    shot = WaitForScreen(Display(), [&](const Screenshot& s) { return s.At(g.x, g.y) == Blue; });
+    for (const auto& [x, y] : {std::pair{0, 0}, {159, 199}, {160, 0}, {319, 199}})
+        EXPECT_EQ(shot.At(g.x + x, g.y + y), Blue) << x << "," << y;
+
+    Type(g, "q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+TEST_F(WindowTest, KeysArriveThroughReadKey) {
+    Child child;
+    ASSERT_TRUE(child.Start("keys", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const Geometry g = PlacedAt102x3(Window("^window test: keys$"));
+    struct Case {
+        const char* xdotoolKey;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"a", "61"},          {"shift+b", "42"},    {"Escape", "1b"},     {"Return", "0d"},
+        {"BackSpace", "08"},  {"Tab", "09"},        {"space", "20"},      {"Up", "00 48"},
+        {"Down", "00 50"},    {"Left", "00 4b"},    {"Right", "00 4d"},   {"F1", "00 3b"},
+        {"F10", "00 44"},     {"F11", "00 85"},     {"F12", "00 86"},     {"Home", "00 47"},
+        {"End", "00 4f"},     {"Prior", "00 49"},   {"Next", "00 51"},    {"Insert", "00 52"},
+        {"Delete", "00 53"},  {"shift", nullptr},   {"ctrl", nullptr},    {"q", "71"},
+    };
+    std::string keys;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        keys += std::string(" ") + c.xdotoolKey;
+        if (c.bytes) expected.push_back(std::string("key ") + c.bytes);
+    }
+    Type(g, keys);
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+    std::vector<std::string> got;
+    for (const auto& line : child.Lines())
+        if (line.rfind("key ", 0) == 0) got.push_back(line);
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(WindowTest, AltEnterTogglesFullScreenKeepingTheAspect) {
+    Child child;
+    ASSERT_TRUE(child.Start("keys", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const unsigned long window = Window("^window test: keys$");
+    const Geometry g = PlacedAt102x3(window);
+    ASSERT_TRUE(WaitForScreen(Display(), [&](const Screenshot& s) { return ShowsRedGreen(s, g); }).width > 0);
+
+    Type(g, "alt+Return");
+    const Geometry full = WaitForGeometry(Display(), window, [](const Geometry& f) {
+        return f.x == 0 && f.y == 0 && f.width == Xvfb::Width && f.height == Xvfb::Height;
+    });
+    EXPECT_EQ(full.x, 0);
+    EXPECT_EQ(full.y, 0);
+    EXPECT_EQ(full.width, Xvfb::Width);
+    EXPECT_EQ(full.height, Xvfb::Height);
+    // 320 x 200 at 4.5 times: 1440 x 900, bars of 80 pixels left and right.
+    const Screenshot shot = WaitForScreen(Display(), [](const Screenshot& s) { return s.At(85, 450) == Red; });
+    EXPECT_EQ(shot.At(75, 450), Black);
+    EXPECT_EQ(shot.At(85, 450), Red);
+    EXPECT_EQ(shot.At(795, 10), Red);
+    EXPECT_EQ(shot.At(805, 890), Green);
+    EXPECT_EQ(shot.At(1515, 450), Green);
+    EXPECT_EQ(shot.At(1525, 450), Black);
+
+    Type(full, "alt+Return");
+    PlacedAt102x3(window);
+    Type(g, "x q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+    // Alt+Enter is no key for the program.
+    EXPECT_EQ(child.WaitForLine("key "), "key 78");
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
+    Child child;
+    ASSERT_TRUE(child.Start("keys", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    ASSERT_TRUE(RequestClose(Display(), Window("^window test: keys$")));
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+TEST_F(WindowTest, PaletteImageRefreshesByItselfBeforeTheFirstFrame) {
+    Child child;
+    ASSERT_TRUE(child.Start("auto-refresh", Display()));
+    ASSERT_TRUE(child.WaitForLine("printed")) << child.Errors();
+    // No title set: the window is named after the program.
+    const unsigned long window = Window("^window_tests$");
+    const Geometry g = WaitForGeometry(Display(), window, [](const Geometry& g) { return g.width == 320; });
+    ASSERT_EQ(g.width, 320);
+    ASSERT_EQ(g.height, 200);
+    const Rgb paletteRed{170, 0, 0}, paletteGreen{0, 170, 0}, yellow{255, 255, 85}, darkBlue{0, 0, 170};
+    auto hello = [&](const Screenshot& s, const Rgb& colour) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (s.At(g.x + x, g.y + y) == colour) return true;
+        return false;
+    };
+    const Screenshot shot =
+        WaitForScreen(Display(), [&](const Screenshot& s) { return hello(s, yellow) && hello(s, darkBlue); });
+    EXPECT_TRUE(hello(shot, yellow));
+    EXPECT_TRUE(hello(shot, darkBlue));
+    EXPECT_EQ(shot.At(g.x + 10, g.y + 100), paletteRed);
+    EXPECT_EQ(shot.At(g.x + 200, g.y + 100), paletteGreen);
+    EXPECT_EQ(shot.At(g.x + 41, g.y + 5), paletteRed);  // beside the text
+    Type(g, "q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+// Columns of the window's row `y` in the dialog's button face colour, split into runs.
+std::vector<std::pair<int, int>> ButtonRuns(const Screenshot& s, const Geometry& g, int y) {
+    const Rgb face{232, 232, 232};
+    std::vector<std::pair<int, int>> runs;
+    for (int x = g.x; x < g.x + g.width; ++x) {
+        if (!(s.At(x, y) == face)) continue;
+        if (!runs.empty() && runs.back().second == x - 1) runs.back().second = x;
+        else runs.push_back({x, x});
+    }
+    return runs;
+}
+
+// The screen row through the dialog's buttons, or -1.
+int ButtonRow(const Screenshot& s, const Geometry& g) {
+    for (int y = g.y; y < g.y + g.height; ++y)
+        if (ButtonRuns(s, g, y).size() == 2) return y;
+    return -1;
+}
+
+TEST_F(WindowTest, ErrorDialogAsksYesOrNo) {
+    Child child;
+    ASSERT_TRUE(child.Start("dialog", Display()));
+    ASSERT_TRUE(child.WaitForLine("asking")) << child.Errors();
+    const unsigned long window = Window("^window test: dialog$");
+    Geometry g = PlacedAt102x3(window);
+    Screenshot shot = WaitForScreen(Display(), [&](const Screenshot& s) { return ButtonRow(s, g) >= 0; });
+    ASSERT_GE(ButtonRow(shot, g), 0) << "no dialog buttons seen";
+    EXPECT_TRUE(ShowsRedGreen(shot, g)) << "the picture stays behind the dialog";
+    if (const char* keep = std::getenv("WINDOW_TEST_KEEP_SHOT")) SavePng(Display(), keep);
+
+    Type(g, "x");  // neither Yes nor No: the dialog stays
+    Type(g, "y");
+    ASSERT_TRUE(child.WaitForLine("went on")) << child.Errors();
+
+    // The second error comes over a 2048 x 16 strip: the window grows to hold the dialog.
+    g = WaitForGeometry(Display(), window, [](const Geometry& w) { return w.width == 2048 && w.height > 100; });
+    ASSERT_EQ(g.width, 2048);
+    ASSERT_GT(g.height, 100);
+    shot = WaitForScreen(Display(), [&](const Screenshot& s) { return ButtonRow(s, g) >= 0; });
+    const int row = ButtonRow(shot, g);
+    ASSERT_GE(row, 0);
+    const auto no = ButtonRuns(shot, g, row)[1];
+    RunOn(Display(), "xdotool mousemove " + std::to_string((no.first + no.second) / 2) + " " + std::to_string(row) +
+                         " click 1");
+    EXPECT_EQ(child.WaitForExit(), 1);
+    EXPECT_FALSE(child.WaitForLine("went on again", Seconds(0)));
+    EXPECT_NE(child.Errors().find("Unhandled Error #5"), std::string::npos) << child.Errors();
+}
+
+TEST_F(WindowTest, EndAfterKeyPressShowsThePromptAndWaits) {
+    Child child;
+    ASSERT_TRUE(child.Start("press-key", Display()));
+    ASSERT_TRUE(child.WaitForLine("ending")) << child.Errors();
+    const Geometry g = PlacedAt102x3(Window("^window test: press key$"));
+    // 200 pixels high: text rows 1 to 12, the prompt on row 12 (y 176 to 191), white on black.
+    auto prompt = [&](const Screenshot& s) {
+        int white = 0;
+        for (int y = 176; y < 192; ++y)
+            for (int x = 0; x < 25 * 8; ++x) white += s.At(g.x + x, g.y + y) == White;
+        return white > 100;
+    };
+    const Screenshot shot = WaitForScreen(Display(), prompt);
+    EXPECT_TRUE(prompt(shot));
+    EXPECT_EQ(shot.At(g.x + 5, g.y + 175), Red);
+    EXPECT_EQ(shot.At(g.x + 5, g.y + 192), Red);
+    EXPECT_EQ(shot.At(g.x + 25 * 8 + 1, g.y + 180), Green);
+    EXPECT_TRUE(child.Running()) << "ended without a key";
+}
+
+TEST_F(WindowTest, EndAfterKeyPressEndsOnAKey) {
+    Child child;
+    ASSERT_TRUE(child.Start("press-key", Display()));
+    ASSERT_TRUE(child.WaitForLine("ending")) << child.Errors();
+    const Geometry g = PlacedAt102x3(Window("^window test: press key$"));
+    ASSERT_TRUE(WaitForScreen(Display(), [&](const Screenshot& s) { return s.At(g.x, g.y + 180) != Red; }).width);
+    Type(g, "k");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+// ---- Without a display ------------------------------------------------------------
+
+TEST(NoDisplay, WaitingForTheWindowEndsWithAMessage) {
+    Child child;
+    ASSERT_TRUE(child.Start("needs-window", ""));
+    EXPECT_EQ(child.WaitForExit(), 1);
+    EXPECT_TRUE(child.WaitForLine("started", Seconds(0)));
+    EXPECT_FALSE(child.WaitForLine("window exists", Seconds(0)));
+    EXPECT_NE(child.Errors().find("window_tests: no display"), std::string::npos) << child.Errors();
+}
+
+TEST(NoDisplay, UnreachableDisplayEndsWithAMessage) {
+    int n = 150;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) ++n;
+    Child child;
+    ASSERT_TRUE(child.Start("needs-window", ":" + std::to_string(n)));
+    EXPECT_EQ(child.WaitForExit(), 1);
+    EXPECT_NE(child.Errors().find("window_tests: no display"), std::string::npos) << child.Errors();
+}
+
+TEST(NoDisplay, CommandLineRoadRunsInTheProgramsFolder) {
+    Child child;
+    ASSERT_TRUE(child.Start("command-line", "", {"alpha", "beta"}));
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    std::string folder(self, static_cast<size_t>(n));
+    folder.erase(folder.rfind('/'));
+    EXPECT_EQ(child.WaitForLine("directory", Seconds(0)), "directory " + folder);
+    const auto commandLine = child.WaitForLine("command line", Seconds(0));
+    ASSERT_TRUE(commandLine);
+    EXPECT_NE(commandLine->find("alpha beta"), std::string::npos) << *commandLine;
+}
+
+TEST(NoDisplay, EndAfterKeyPressReadsStandardInput) {
+    for (const bool closeInput : {false, true}) {
+        Child child;
+        ASSERT_TRUE(child.Start("press-key-headless", ""));
+        ASSERT_TRUE(child.WaitForLine("Press any key to continue")) << child.Errors();
+        EXPECT_TRUE(child.Running()) << "ended without input";
+        if (closeInput) child.CloseInput();
+        else child.Write("x");
+        EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+    }
+}
+
+}  // namespace
