@@ -163,25 +163,24 @@ def embolden(g):
     return [(b | b >> 1) & 0xFF for b in g]
 
 
+def bars(b):
+    """The pixels of a row byte that belong to runs of three or more."""
+    out = 0
+    for k in range(6):
+        if (b >> (5 - k)) & 7 == 7:
+            out |= 7 << (5 - k)
+    return out
+
+
 def heavier(g):
-    """Emboldens a glyph whose vertical strokes are at most two pixels wide;
-    glyphs already drawn with wider strokes stay."""
-    widest = 0
-    for b in g:
-        run = 0
-        for k in range(8):
-            run = run + 1 if b >> (7 - k) & 1 else 0
-            if run and not (b >> (6 - k) & 1 if k < 7 else 0):
-                pass
-        # a run of three pixels or more in a row that has two runs is a stroke
-    runs = []
-    for b in g:
-        s = "{:08b}".format(b).split("0")
-        runs.append([len(x) for x in s if x])
-    strokes = [w for r in runs if len(r) >= 2 for w in r]
-    if strokes and max(strokes) >= 3:
-        return list(g)
-    return embolden(g)
+    """Heavier by doubling the horizontal strokes: each run of three pixels
+    or more is repeated in the row below it (a blank row under the glyph's
+    last row stays blank, so the baseline holds)."""
+    last = max([r for r in range(16) if g[r]] or [0])
+    out = list(g)
+    for r in range(1, last + 1):
+        out[r] |= bars(g[r - 1])
+    return out
 
 
 def thin(g):
@@ -447,16 +446,19 @@ def make_fonts():
             f18.append(list(builtin[c]))
     fonts[18] = f18
 
-    # 20: heavy, console-data's altb; 8: heaviest, altb a row shorter and
-    # emboldened.
+    # 20: heavy, console-data's altb; 8: heaviest, font 20 a row shorter
+    # with its horizontal strokes doubled; both keep the VGA box drawing.
     altb = build("altb", [])
     glyphs, _ = read_psf(CONSOLE + "altb-8x16.psf.gz")
     for c in list(range(1, 32)) + [127]:
         altb[c] = list(glyphs[c][:16])
     compose_accents(altb, altb, builtin)
-    fonts[20] = [g if any(g) else list(builtin[c]) for c, g in enumerate(altb)]
-    fonts[8] = [list(builtin[c]) if 176 <= c <= 223 else list(g) if c < 32 or c == 127
-                else heavier(squeeze(g, 12, 1, (1, 5), 12, (6, 11))) for c, g in enumerate(fonts[20])]
+    # altb is a one row taller VGA: what it lacks is the VGA glyph made one
+    # row taller; its box drawing is the VGA one, which fits every height
+    fonts[20] = [list(builtin[c]) if 176 <= c <= 223 else g if any(g) else stretch(builtin[c])
+                 for c, g in enumerate(altb)]
+    fonts[8] = [list(g) if 176 <= c <= 223 else heavier(squeeze(g, 12, 1, (1, 5), 12, (6, 11)))
+                for c, g in enumerate(fonts[20])]
 
     # Thin faces: 9 shinonome gothic, 7 Sony's serif-footed 8x16, both with
     # their capitals two rows shorter; codes they lack come from Terminus.
@@ -502,7 +504,7 @@ def make_fonts():
         if ch.isascii() and ch.isalpha():
             g = script_glyphs.letter(ch)
             f4.append(g)
-            f14.append(shift_rows(slant(g, 12, 3), 1))
+            f14.append(shift_rows(slant(g, 12, 4), 1))
         else:
             if 176 <= c <= 178 or 219 <= c <= 223:
                 f4.append(list(builtin[c]))
