@@ -5,7 +5,7 @@ packages=(
   cmake g++ make pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   freeglut3-dev libglew-dev libgl-dev libstb-dev libgif-dev
-  console-data
+  console-data console-setup-linux fonts-spleen xfonts-base xfonts-terminus xfonts-terminus-oblique xfonts-shinonome xfonts-efont-unicode xfonts-efont-unicode-ib
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev
 )
