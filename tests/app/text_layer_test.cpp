@@ -16,6 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every RuntimeError is answered Yes and its number appended to `log`.
+void RunToolAnsweringYes(const fs::path& dir, const fs::path& log) {
+    screen::SetErrorDecision([log](const screen::ErrorReport& report) {
+        std::ofstream(log, std::ios::app) << report.number << "\n";
+        return true;
+    });
+    const char* argv[] = {"brevolandis", "pic.bmp", nullptr};
+    screen::SetCommandLine(2, const_cast<char**>(argv));
+    BasePath = dir.string() + "/";
+    RunTextLayerTool();
+}
+
 TEST(TextLayerToolDeathTest, GoingOnPastLineHundredStoresAndDrawsNothingMore) {
     std::string pattern = (fs::path(testing::TempDir()) / "brevolandis-yes-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -32,18 +44,7 @@ TEST(TextLayerToolDeathTest, GoingOnPastLineHundredStoresAndDrawsNothingMore) {
     for (int i = 1; i <= 103; ++i) text += std::to_string(i) + "\n";
     std::ofstream(dir / "textlayer.txt", std::ios::binary) << text;
 
-    EXPECT_EXIT(
-        {
-            screen::SetErrorDecision([log](const screen::ErrorReport& report) {
-                std::ofstream(log, std::ios::app) << report.number << "\n";
-                return true;
-            });
-            const char* argv[] = {"brevolandis", "pic.bmp", nullptr};
-            screen::SetCommandLine(2, const_cast<char**>(argv));
-            BasePath = dir.string() + "/";
-            RunTextLayerTool();
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunToolAnsweringYes(dir, log), ::testing::ExitedWithCode(0), "");
 
     // Each extra line fails twice, once where it is stored and once where it is drawn.
     std::ostringstream errors;

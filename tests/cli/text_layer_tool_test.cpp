@@ -192,6 +192,7 @@ TEST(TextLayerPlacement, HundredLinesAreAllDrawn) {
 struct FormatCase {
     const char* name;
     std::string file;
+    std::string output;
     Pixels (*write)(const fs::path&);  // writes the fixture, gives the pixels the program loads
 };
 
@@ -226,14 +227,15 @@ TEST_P(PictureFormats, LoadedAndSavedAs24BitBmp) {
     ExpectSuccess(folder.Run({GetParam().file}));
     // Only red, green and blue reach the file; alpha is dropped, not blended.
     EXPECT_EQ(Differences(WithTextLayer(Opaque(source), {"abc", "de"}),
-                          ReadBmp24(folder / ("text_" + GetParam().file + ".bmp"))),
+                          ReadBmp24(folder / GetParam().output)),
               "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PictureFormats,
-                         ::testing::Values(FormatCase{"PngWithAlpha", "alpha.png", PngWithAlpha},
-                                           FormatCase{"Jpeg", "photo.jpg", Jpeg}, FormatCase{"Gif", "anim.gif", Gif},
-                                           FormatCase{"Bmp", "old.bmp", Bmp}),
+                         ::testing::Values(FormatCase{"PngWithAlpha", "alpha.png", "text_alpha.png.bmp", PngWithAlpha},
+                                           FormatCase{"Jpeg", "photo.jpg", "text_photo.jpg.bmp", Jpeg},
+                                           FormatCase{"Gif", "anim.gif", "text_anim.gif.bmp", Gif},
+                                           FormatCase{"Bmp", "old.bmp", "text_old.bmp", Bmp}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureSizes, TooSmallForOneCellRowGetsNoTextButIsSaved) {
@@ -355,16 +357,28 @@ TEST(Failures, OutputFolderMissing) {
     EXPECT_THAT(ReadFile(folder / "textlayer.txt"), "abc\n");
 }
 
-TEST(Failures, WriteCutShortLeavesNoFile) {
-    // The file size limit lets the BMP (15,054 bytes) be written only in part.
-    RunFolder folder;
+// The file size limit lets the BMP (15,054 bytes) be written only in part.
+RunResult RunWithWriteCutShort(const RunFolder& folder) {
     WritePng(folder / "pic.png", Pattern(100, 50, false), false);
     WriteFile(folder / "textlayer.txt", "abc\n");
-    const RunResult r = folder.Run({"pic.png"}, RunOptions{4096});
+    return folder.Run({"pic.png"}, RunOptions{4096});
+}
+
+TEST(Failures, WriteCutShortIsAnErrorAndLeavesNothingUnderTheName) {
+    RunFolder folder;
+    const RunResult r = RunWithWriteCutShort(folder);
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1) << "a cut-short write must not count as success";
-    EXPECT_THAT(r.err, HasSubstr("Unhandled Error #"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, ::testing::ContainsRegex("Unhandled Error #[0-9]+ - brevolandis"));
     EXPECT_THAT(r.err, HasSubstr("(in main module)"));
+    EXPECT_FALSE(fs::exists(folder / "text_pic.png.bmp")) << "no part of a file under the output name";
+}
+
+TEST(Failures, WriteCutShortLeavesNoPartialFileElsewhere) {
+    // A left-over part of the file under another name is litter the user has to find.
+    RunFolder folder;
+    RunWithWriteCutShort(folder);
     EXPECT_THAT(folder.Entries(), ElementsAre("brevolandis", "pic.png", "textlayer.txt"));
 }
 
@@ -373,10 +387,7 @@ TEST(Failures, OutputNameTakenByAFolder) {
     WritePng(folder / "pic.png", Pattern(40, 40, false), false);
     WriteFile(folder / "textlayer.txt", "abc\n");
     fs::create_directory(folder / "text_pic.png.bmp");
-    const RunResult r = folder.Run({"pic.png"});
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("Unhandled Error #"));
+    ExpectRuntimeError(folder.Run({"pic.png"}), 70, "Permission denied");
     EXPECT_TRUE(fs::is_directory(folder / "text_pic.png.bmp"));
     EXPECT_TRUE(fs::is_empty(folder / "text_pic.png.bmp"));
     EXPECT_THAT(folder.Entries(), ElementsAre("brevolandis", "pic.png", "text_pic.png.bmp", "textlayer.txt"));
