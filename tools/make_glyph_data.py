@@ -205,29 +205,31 @@ def thin(g):
     return out
 
 
-def slant(g, baseline=11, step=4, right=1):
+def slant(g, baseline=11, step=4):
     """Italic by row shifts: rows above the baseline move right by one pixel
-    every `step` rows; rows below it move left likewise. Pixels pushed off
-    the cell's right edge shift the glyph left as a whole first."""
-    shifts = [(baseline - r + step - 1) // step if r < baseline else -((r - baseline + 1) // step) for r in range(16)]
-    # room on the right and left of the glyph
-    used = 0
-    for b in g:
-        used |= b
-    if not used:
-        return list(g)
-    rpad = (used & -used).bit_length() - 1
-    lpad = 8 - used.bit_length()
-    top = max([s for s, b in zip(shifts, g) if b] or [0])
-    bottom = min([s for s, b in zip(shifts, g) if b] or [0])
-    base = 0
-    if top > rpad:
-        base = max(-(top - rpad), -(lpad + bottom))
-    out = []
-    for s, b in zip(shifts, g):
-        s += base
-        out.append(((b >> s) if s >= 0 else (b << -s)) & 0xFF)
-    return out
+    every `step` rows, rows below it left likewise, and the glyph moves as a
+    whole to stay in the cell. A glyph too wide for that is slanted less
+    steeply, so that no pixel is lost."""
+    def attempt(step):
+        shifts = [(baseline - r + step - 1) // step if r < baseline else -((r - baseline + 1) // step)
+                  for r in range(16)]
+        for base in (0, -1, 1, -2, 2):
+            out, ok = [], True
+            for s, b in zip(shifts, g):
+                s += base
+                v = b << 8 >> s if s >= 0 else b << 8 << -s
+                if v & 0xFF or v >> 16:
+                    ok = False
+                    break
+                out.append(v >> 8 & 0xFF)
+            if ok:
+                return out
+        return None
+    for st in (step, step + 2, 2 * step, 16):
+        out = attempt(st)
+        if out is not None:
+            return out
+    return list(g)
 
 
 def squeeze(g, baseline, count, zone, new_baseline, fallback=None):
