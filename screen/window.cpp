@@ -409,6 +409,7 @@ void EnterFullScreen() {
 
 // Takes over what the program's thread has handed in.
 void OnTick(int) {
+    if (closed) return;  // timers outlive the window
     bool freshPicture = false;
     std::optional<std::string> title;
     bool move = false;

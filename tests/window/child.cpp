@@ -2,7 +2,7 @@
 // reports what it did on standard output, one line at a time.
 #include "tests/window/harness.h"
 
-#include "screen/internal.h"
+#include "screen/window_internal.h"
 
 #include <cstdio>
 #include <map>
@@ -61,6 +61,10 @@ ImageHandle RedGreenPicture() {
             PresentFrame();
             Say("presented again");
         }
+        if (key == "m") {
+            PlaceWindow(300, 300);
+            Say("placed");
+        }
         if (key == "q") EndProgram();
     }
 }
@@ -72,6 +76,7 @@ void Frames() {
     WaitForWindow();
     PlaceWindow(102, 3);
     PresentFrame();
+    Say(std::string("framebuffer objects ") + (screen::FramebufferObjectsSupported() ? "yes" : "no"));
     Say("presented red-green");
     Fill(picture, 0, 0, 320, 200, 0xFF0000FF);
     Say("drew blue");
@@ -133,6 +138,13 @@ void PressKeyHeadless() {
     EndAfterKeyPress();
 }
 
+void ErrorHeadless() {
+    Say("asking");
+    Delay(-1);
+    Say("went on");
+    EndProgram();
+}
+
 void NeedsWindow() {
     Say("started");
     WaitForWindow();
@@ -149,7 +161,7 @@ void CommandLineRoad() {
 const std::map<std::string, void (*)()> Scenarios = {
     {"frames", Frames},     {"keys", Keys},         {"auto-refresh", AutoRefresh},
     {"dialog", Dialog},     {"press-key", PressKey}, {"press-key-headless", PressKeyHeadless},
-    {"needs-window", NeedsWindow},
+    {"needs-window", NeedsWindow}, {"error-headless", ErrorHeadless},
     {"command-line", CommandLineRoad},
 };
 

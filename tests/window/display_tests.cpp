@@ -61,6 +61,8 @@ private:
 TEST_F(WindowTest, ShowsTheScreenImageOnlyAsPresented) {
     Child child;
     ASSERT_TRUE(child.Start("frames", Display()));
+    // Mesa has them; GLEW finds them only when asked after the context exists.
+    EXPECT_EQ(child.WaitForLine("framebuffer objects"), "framebuffer objects yes") << child.Errors();
     ASSERT_TRUE(child.WaitForLine("presented red-green")) << child.Errors();
     ASSERT_TRUE(child.WaitForLine("drew blue"));
     const unsigned long window = Window("^window test: frames$");
@@ -140,12 +142,23 @@ TEST_F(WindowTest, AltEnterTogglesFullScreenKeepingTheAspect) {
     EXPECT_EQ(shot.At(1515, 450), Green);
     EXPECT_EQ(shot.At(1525, 450), Black);
 
+    // No placing in full screen.
+    Type(full, "m");
+    ASSERT_TRUE(child.WaitForLine("placed"));
+    EXPECT_TRUE(WaitForScreen(Display(), [](const Screenshot& s) { return s.At(85, 450) == Red; }).width);
+    const Geometry stayed = WindowGeometry(Display(), window);
+    EXPECT_EQ(stayed.x, 0);
+    EXPECT_EQ(stayed.y, 0);
+
     Type(full, "alt+Return");
     PlacedAt102x3(window);
     Type(g, "x q");
     EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
     // Alt+Enter is no key for the program.
-    EXPECT_EQ(child.WaitForLine("key "), "key 78");
+    std::vector<std::string> keys;
+    for (const auto& line : child.Lines())
+        if (line.rfind("key ", 0) == 0) keys.push_back(line);
+    EXPECT_EQ(keys, (std::vector<std::string>{"key 6d", "key 78", "key 71"}));
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
@@ -271,6 +284,15 @@ TEST(NoDisplay, WaitingForTheWindowEndsWithAMessage) {
     EXPECT_TRUE(child.WaitForLine("started", Seconds(0)));
     EXPECT_FALSE(child.WaitForLine("window exists", Seconds(0)));
     EXPECT_NE(child.Errors().find("window_tests: no display"), std::string::npos) << child.Errors();
+}
+
+TEST(NoDisplay, ErrorIsReportedOnStandardErrorAndEndsTheProgram) {
+    Child child;
+    ASSERT_TRUE(child.Start("error-headless", ""));
+    EXPECT_EQ(child.WaitForExit(), 1);
+    EXPECT_TRUE(child.WaitForLine("asking", Seconds(0)));
+    EXPECT_FALSE(child.WaitForLine("went on", Seconds(0)));
+    EXPECT_NE(child.Errors().find("Unhandled Error #5"), std::string::npos) << child.Errors();
 }
 
 TEST(NoDisplay, UnreachableDisplayEndsWithAMessage) {
