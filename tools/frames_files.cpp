@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -16,6 +17,10 @@
 #pragma GCC diagnostic pop
 
 namespace frames {
+
+// stb's default level 8 is slow for little gain on these pictures; set once,
+// before any writer thread starts.
+[[maybe_unused]] const bool pngLevelSet = (stbi_write_png_compression_level = 5, true);
 
 const std::vector<FrameSet>& FrameSets() {
     static const std::vector<FrameSet> sets = {
@@ -120,17 +125,15 @@ RgbaImage ContactSheet(const std::vector<RgbaImage>& images, int columns) {
     return sheet;
 }
 
-bool WriteAllFrames(const std::string& folder, const std::string& sheetFolder) {
+namespace {
+
+bool WriteWalkers(const std::string& folder, const std::string& sheetFolder) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!sheetFolder.empty()) fs::create_directories(sheetFolder, ec);
     const auto& sets = FrameSets();
     bool ok = true;
-
-    // Walkers: one drawing, two palettes.
     std::vector<RgbaImage> sheetA, sheetB;
     for (int i = 0; i < WarriorFrames; ++i) {
+        // One drawing, two palettes.
         const IndexedImage base = ScaleNearest(DrawWarrior(i), WarriorScale);
         const IndexedImage a = TurnPalette(base, 30, 1.0);
         const IndexedImage b = TurnPalette(base, 152, 0.48);
@@ -145,20 +148,46 @@ bool WriteAllFrames(const std::string& folder, const std::string& sheetFolder) {
         ok = WritePng((fs::path(sheetFolder) / "sheet_warwalk_30hue.png").string(), ContactSheet(sheetA, 5)) && ok;
         ok = WritePng((fs::path(sheetFolder) / "sheet_warwalk_152hue-52sat.png").string(), ContactSheet(sheetB, 5)) && ok;
     }
+    return ok;
+}
 
-    const RobotAction actions[] = {RobotAction::Searching, RobotAction::Pointing, RobotAction::Typing};
-    const char* sheetNames[] = {"sheet_robot_searching.png", "sheet_robot_pointing.png", "sheet_robot_typing.png"};
-    for (int s = 0; s < 3; ++s) {
-        const FrameSet& set = sets[2 + s];
-        std::vector<RgbaImage> sheet;
-        for (int i = 0; i < set.count; ++i) {
-            RgbaImage image = DrawRobot(actions[s], i, set.count);
-            ok = WritePng((fs::path(folder) / FrameFileName(set, i + 1)).string(), image) && ok;
-            if (!sheetFolder.empty()) sheet.push_back(std::move(image));
-        }
-        if (!sheetFolder.empty())
-            ok = WritePng((fs::path(sheetFolder) / sheetNames[s]).string(), ContactSheet(sheet, 6)) && ok;
+bool WriteRobot(RobotAction action, const FrameSet& set, const char* sheetName, const std::string& folder,
+                const std::string& sheetFolder) {
+    namespace fs = std::filesystem;
+    bool ok = true;
+    std::vector<RgbaImage> sheet;
+    for (int i = 0; i < set.count; ++i) {
+        RgbaImage image = DrawRobot(action, i, set.count);
+        ok = WritePng((fs::path(folder) / FrameFileName(set, i + 1)).string(), image) && ok;
+        if (!sheetFolder.empty()) sheet.push_back(std::move(image));
     }
+    if (!sheetFolder.empty()) ok = WritePng((fs::path(sheetFolder) / sheetName).string(), ContactSheet(sheet, 6)) && ok;
+    return ok;
+}
+
+}  // namespace
+
+bool WriteAllFrames(const std::string& folder, const std::string& sheetFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) return false;
+    if (!sheetFolder.empty()) {
+        fs::create_directories(sheetFolder, ec);
+        if (!fs::is_directory(sheetFolder, ec)) return false;
+    }
+    const auto& sets = FrameSets();
+    // The sets are independent: draw them side by side.
+    std::vector<std::future<bool>> jobs;
+    jobs.push_back(std::async(std::launch::async, WriteWalkers, folder, sheetFolder));
+    jobs.push_back(std::async(std::launch::async, WriteRobot, RobotAction::Searching, sets[2],
+                              "sheet_robot_searching.png", folder, sheetFolder));
+    jobs.push_back(std::async(std::launch::async, WriteRobot, RobotAction::Pointing, sets[3],
+                              "sheet_robot_pointing.png", folder, sheetFolder));
+    jobs.push_back(std::async(std::launch::async, WriteRobot, RobotAction::Typing, sets[4], "sheet_robot_typing.png",
+                              folder, sheetFolder));
+    bool ok = true;
+    for (auto& job : jobs) ok = job.get() && ok;
     return ok;
 }
 

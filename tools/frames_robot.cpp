@@ -24,7 +24,7 @@ Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
 Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
 Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
 double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-double Length(Vec a) { return std::hypot(a.x, a.y); }
+double Length(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 Vec Normal(Vec a) {
     const double l = Length(a);
     return l > 0 ? a * (1 / l) : Vec{0, 0};
@@ -77,18 +77,22 @@ Shape Capsule(Vec a, Vec b, double r) {
 // A box of half size (hx, hy) with corners rounded by r, turned by `degrees`.
 Shape RoundBox(Vec c, double hx, double hy, double r, double degrees = 0) {
     r = std::min({r, hx, hy});
-    const double reach = std::hypot(hx, hy);
+    const double reach = std::sqrt(hx * hx + hy * hy);
+    const double cs = std::cos(degrees * Pi / 180), sn = std::sin(degrees * Pi / 180);
     return {[=](Vec p) {
-                const Vec q0 = Rotate(p - c, -degrees);
-                const double qx = std::fabs(q0.x) - hx + r, qy = std::fabs(q0.y) - hy + r;
-                return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
+                const Vec d = p - c;
+                const double ux = d.x * cs + d.y * sn, uy = -d.x * sn + d.y * cs;  // turned back by `degrees`
+                const double qx = std::fabs(ux) - hx + r, qy = std::fabs(uy) - hy + r;
+                const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+                return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
             },
             {c.x - reach, c.y - reach, c.x + reach, c.y + reach}};
 }
 Shape Ellipse(Vec c, double rx, double ry) {
     const double m = std::min(rx, ry);
     return {[=](Vec p) {
-                const double k = std::hypot((p.x - c.x) / rx, (p.y - c.y) / ry);
+                const double kx = (p.x - c.x) / rx, ky = (p.y - c.y) / ry;
+                const double k = std::sqrt(kx * kx + ky * ky);
                 return (k - 1) * m;
             },
             {c.x - rx, c.y - ry, c.x + rx, c.y + ry}};
@@ -433,6 +437,13 @@ Vec Shoulder(const Pose& pose, double side) {
     return pose.origin + Vec{pose.bodyShift + 60 * side, 110 + pose.breathe};
 }
 
+// Chest lamps counting through eight states per unit of phase in Gray code, so
+// one lamp changes at a time, also where the loop starts again.
+int LampPattern(double phase) {
+    const int g = static_cast<int>(std::floor(phase * 8)) % 8;
+    return g ^ (g >> 1);
+}
+
 // Where every robot stands in its picture.
 constexpr Vec Origin{150, 44};
 
@@ -446,7 +457,7 @@ RgbaImage Searching(int frame, int count) {
     pose.breathe = 1.5 * std::sin(4 * Pi * t);
     pose.scan = std::sin(2 * Pi * 2 * t);
     pose.antenna = 0.5 + 0.5 * std::cos(2 * Pi * 3 * t);
-    pose.chestPattern = (frame / 2) % 8;
+    pose.chestPattern = LampPattern(t);
     Raster r(RobotWidth, RobotHeight);
     DrawLegs(r, pose);
     DrawBody(r, pose);
@@ -501,7 +512,7 @@ RgbaImage Typing(int frame, int count) {
     pose.breathe = 1.0 * std::sin(2 * Pi * t);
     pose.blink = std::max(0.0, 1 - std::fabs(t - 0.4) * 16);
     pose.antenna = 0.5 + 0.5 * std::sin(2 * Pi * 4 * t);
-    pose.chestPattern = frame % 8;
+    pose.chestPattern = LampPattern(t * 3);
     Raster r(RobotWidth, RobotHeight);
     DrawLegs(r, pose);
     DrawBody(r, pose);
