@@ -205,11 +205,14 @@ void OnDisplay() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     const Texture& picture = side.picture;
     if (picture.width > 0 && picture.height > 0) {
-        // Keep the picture's shape: letterbox when the window has another one.
-        const double scale = std::min(static_cast<double>(ww) / picture.width,
-                                      static_cast<double>(wh) / picture.height);
+        // Keep the picture's shape. Full screen letterboxes it; a window shows
+        // it 1:1 from the corner (larger only while a dialog needs the room).
+        double scale = std::min(static_cast<double>(ww) / picture.width, static_cast<double>(wh) / picture.height);
+        if (!side.fullScreen) scale = std::min(scale, 1.0);
         const double w = picture.width * scale, h = picture.height * scale;
-        DrawTexture(picture, std::floor((ww - w) / 2), std::floor((wh - h) / 2), w, h);
+        const double x = side.fullScreen ? std::floor((ww - w) / 2) : 0;
+        const double y = side.fullScreen ? std::floor((wh - h) / 2) : 0;
+        DrawTexture(picture, x, y, w, h);
     }
     const DialogBox& dialog = side.dialog;
     if (dialog.active) {
