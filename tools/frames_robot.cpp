@@ -267,7 +267,6 @@ struct Pose {
     double look = 0;       // eyes aside, -1 to 1
     double antenna = 0;    // lamp brightness 0 to 1
     int chestPattern = 0;
-    bool hideLegs = false;
 };
 
 Col Glowing(Col dark, double t) { return Mix(dark, Glow, std::clamp(t, 0.0, 1.0)); }
@@ -462,7 +461,7 @@ RgbaImage Searching(int frame, int count) {
     DrawLegs(r, pose);
     DrawBody(r, pose);
     DrawHead(r, pose);
-    // One hand shades the scanner, the other hangs and sways a little.
+    // The arms hang and sway a little against the turn.
     const double sway = std::sin(2 * Pi * t);
     DrawArm(r, SwungArm(Shoulder(pose, -1), -1, 10 + 4 * sway, -6, Hand::Open));
     DrawArm(r, SwungArm(Shoulder(pose, 1), 1, 10 - 4 * sway, -6, Hand::Open));
@@ -576,7 +575,7 @@ RgbaImage Typing(int frame, int count) {
     }
     if (frame % 2 == 0) r.Draw(RoundBox(onScreen(0.9, inset + 0.08 + 4 * 0.15), 2, 2.2, 0.5), Flat({230, 255, 255}), 0);
 
-    // Hands on the keys, each finger hop its own rhythm.
+    // Hands on the keys, each in its own rhythm.
     DrawArm(r, ReachingArm(Shoulder(pose, -1), -1, o + Vec{-36, 158 - 5 * pressL}, Hand::Type));
     DrawArm(r, ReachingArm(Shoulder(pose, 1), 1, o + Vec{34, 156 - 5 * pressR}, Hand::Type));
     return r.Resolve();
