@@ -1,0 +1,121 @@
+// RuntimeError reports, the decision, and what failed operations yield when
+// the answer is to go on.
+#include "support.h"
+
+#include "fonts/glyph_data.h"
+
+namespace {
+
+class ErrorsTest : public ScreenTest {};
+
+TEST(ErrorMessage, NumbersAndMessages) {
+    const std::pair<int32_t, const char*> table[] = {
+        {4, "Out of DATA"},          {5, "Illegal function call"},   {9, "Subscript out of range"},
+        {52, "Bad file name or number"}, {53, "File not found"},      {54, "Bad file mode"},
+        {55, "File already open"},   {62, "Input past end of file"}, {64, "Bad file name"},
+        {68, "Device unavailable"},  {70, "Permission denied"},      {76, "Path not found"},
+        {258, "Invalid handle"}};
+    for (auto [number, message] : table) EXPECT_STREQ(screen::ErrorMessage(number), message);
+}
+
+TEST_F(ErrorsTest, ReportNamesTheCallersLineAndProgram) {
+    screen::SetProgramName("brevolandis");
+    const int line = __LINE__ + 1;
+    SelectScreen(-1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].number, 258);
+    EXPECT_EQ(reports[0].title, "Unhandled Error #258 - brevolandis");
+    EXPECT_EQ(reports[0].text, "Line: " + std::to_string(line) + " (in main module)\nInvalid handle\nContinue?");
+}
+
+TEST_F(ErrorsTest, NoEndsTheProgramWithStatusOne) {
+    EXPECT_EXIT(
+        {
+            screen::SetErrorDecision([](const screen::ErrorReport&) { return false; });
+            Chr(-1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(ErrorsTest, DefaultDecisionWithoutAWindowPrintsAndSaysNo) {
+    const screen::ErrorReport report{5, "Unhandled Error #5 - x", "Line: 1 (in main module)\nIllegal function call\nContinue?"};
+    ::testing::internal::CaptureStderr();
+    const bool goOn = screen::DefaultErrorDecision(report);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(goOn);
+    EXPECT_NE(printed.find(report.title), std::string::npos);
+    EXPECT_NE(printed.find(report.text), std::string::npos);
+}
+
+// Each failed operation under a Yes decision: its error and its result.
+TEST_F(ErrorsTest, FailedOperationsYieldTheirStatedResults) {
+    const ImageHandle argb = MakeScreen(16, 16, 32);
+    struct Expect {
+        const char* what;
+        bool ok;
+        int32_t error;
+    };
+    std::string text = "abc";
+    const Expect cases[] = {
+        {"Chr(256)", Chr(256) == "", 5},
+        {"Asc(\"\")", Asc("") == 0, 5},
+        {"Mid start 0", Mid("abc", 0, 1) == "", 5},
+        {"Mid negative length", Mid("abc", 1, -1) == "", 5},
+        {"StringOf code 256", StringOf(3, 256) == "", 5},
+        {"MidAssign past the end", (MidAssign(text, 4, "x"), text == "abc"), 5},
+        {"NewImage 0 wide", NewImage(0, 5, 32) == -1, 5},
+        {"LoadImage mode 256", LoadImage("x.png", 256) == -1, 5},
+        {"ImageWidth(-1)", ImageWidth(-1) == 0, 258},
+        {"ImageHeight(-1)", ImageHeight(-1) == 0, 258},
+        {"PixelSize(-1)", PixelSize(-1) == 0, 258},
+        {"PaletteColor on 32-bit", PaletteColor(0, argb) == 0, 5},
+        {"SetTextCursor(0, 1)", (SetTextCursor(0, 1), ImageOf(argb).cursorRow == 1), 5},
+        {"ReadLine unopened", ReadLine(200) == "", 52},
+        {"AtEndOfFile unopened", AtEndOfFile(200) == 0, 52},
+    };
+    const std::vector<int32_t> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), std::size(cases));
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_TRUE(cases[i].ok) << cases[i].what;
+        EXPECT_EQ(errors[i], cases[i].error) << cases[i].what;
+    }
+}
+
+class DataTest : public ScreenTest {};
+
+TEST_F(DataTest, ReadsHexItemsInOrderThenRaisesOutOfData) {
+    screen::SetDataText("&H00,&HFF,&h1a,&HFFFFFFFF,\n&H7E,");
+    for (int32_t expected : {0, 255, 26, -1, 126}) EXPECT_EQ(ReadDataNumber(), expected);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(ReadDataNumber(), 0);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{4}));
+    screen::SetDataText("&H05");  // restarts; the last comma may be missing
+    EXPECT_EQ(ReadDataNumber(), 5);
+    EXPECT_EQ(ReadDataNumber(), 0);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{4}));
+}
+
+TEST_F(DataTest, MalformedItemRaisesIllegalFunctionCallAndIsPassedOver) {
+    screen::SetDataText("&HZZ,12,&H,&H123456789,&H0A,");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadDataNumber(), 0);
+    EXPECT_EQ(ReadDataNumber(), 10);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{5, 5, 5, 5}));
+}
+
+TEST_F(DataTest, TheProgramsGlyphDataHasEveryItem) {
+    screen::SetDataText(GlyphData());
+    int32_t count = 0;
+    bool inRange = true;
+    while (reports.empty()) {
+        const int32_t v = ReadDataNumber();
+        if (!reports.empty()) break;
+        inRange = inRange && v >= 0 && v <= 255;
+        ++count;
+    }
+    EXPECT_EQ(count, 77824);
+    EXPECT_TRUE(inRange);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{4}));
+}
+
+}  // namespace

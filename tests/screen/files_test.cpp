@@ -1,0 +1,256 @@
+// Numbered files: opening, writing, ReadLine and AtEndOfFile in binary mode,
+// the error numbers; the command line and the current directory.
+#include "support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class FilesTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        char pattern[] = "/tmp/screen_files_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        screen::CloseAllFiles();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        ScreenTest::TearDown();
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string Contents(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // All lines ReadLine gives until AtEndOfFile.
+    std::vector<std::string> Lines(const std::string& bytes) {
+        Write("lines.txt", bytes);
+        OpenFile(Path("lines.txt"), FileMode::Binary, 1);
+        std::vector<std::string> lines;
+        while (!AtEndOfFile(1) && lines.size() < 20) lines.push_back(ReadLine(1));
+        CloseFile(1);
+        return lines;
+    }
+    std::string dir;
+};
+
+struct LinesCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+class ReadLineRules : public FilesTest, public ::testing::WithParamInterface<LinesCase> {};
+
+TEST_P(ReadLineRules, SplitsAsDescribed) {
+    EXPECT_EQ(Lines(GetParam().bytes), GetParam().lines) << GetParam().what;
+    EXPECT_TRUE(reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadLineRules,
+    ::testing::Values(LinesCase{"LF endings: the last two bytes are skipped", "A\nB\n", {"A"}},
+                      LinesCase{"CR LF endings", "A\r\nB\r\n", {"A", "B"}},
+                      LinesCase{"no final LF", "one\ntwo", {"one", "two"}},
+                      LinesCase{"final CR without LF stays", "ab\ncd\r", {"ab", "cd\r"}},
+                      LinesCase{"three bytes after the LF are a line", "A\nBC\n", {"A", "BC"}},
+                      LinesCase{"one byte after the LF is skipped", "A\nB", {"A"}},
+                      LinesCase{"empty lines", "\n\n\nxyz", {"", "", "", "xyz"}},
+                      LinesCase{"only one CR before the LF is dropped", "a\r\r\nbcd", {"a\r", "bcd"}},
+                      LinesCase{"bytes are kept", std::string("\t\0\x01\n\xff\xfe\xfd", 7),
+                                {std::string("\t\0\x01", 3), "\xff\xfe\xfd"}},
+                      LinesCase{"a line longer than a read buffer", std::string(10000, 'q') + "\nrest",
+                                {std::string(10000, 'q'), "rest"}}));
+
+TEST_F(FilesTest, EmptyFileIsNotAtEndUntilReadThenRaisesInputPastEnd) {
+    OpenFile(Path("new.txt"), FileMode::Binary, 1);  // created empty
+    EXPECT_EQ(AtEndOfFile(1), False);
+    EXPECT_EQ(ReadLine(1), "");
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{62}));
+    EXPECT_EQ(AtEndOfFile(1), True);
+    EXPECT_EQ(ReadLine(1), "");
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{62}));
+    struct stat st {};
+    EXPECT_EQ(stat(Path("new.txt").c_str(), &st), 0);
+}
+
+TEST_F(FilesTest, ReadingPastTheLastLineRaisesInputPastEnd) {
+    Write("t.txt", "A\r\nB\r\n");
+    OpenFile(Path("t.txt"), FileMode::Binary, 3);
+    EXPECT_EQ(ReadLine(3), "A");
+    EXPECT_EQ(AtEndOfFile(3), False);
+    EXPECT_EQ(ReadLine(3), "B");
+    EXPECT_EQ(AtEndOfFile(3), True);
+    EXPECT_EQ(ReadLine(3), "");
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{62}));
+}
+
+TEST_F(FilesTest, OutputTruncatesAndBinaryWritesFromPositionZero) {
+    Write("out.bin", "a much longer earlier file");
+    OpenFile(Path("out.bin"), FileMode::Output, 1);
+    CloseFile(1);
+    EXPECT_EQ(Contents("out.bin"), "");
+    OpenFile(Path("out.bin"), FileMode::Binary, 1);
+    WriteBytes(1, std::string("BM\0\x01", 4));
+    WriteBytes(1, "xy");
+    CloseFile(1);
+    EXPECT_EQ(Contents("out.bin"), std::string("BM\0\x01xy", 6));
+    Write("keep.bin", "0123456789");
+    OpenFile(Path("keep.bin"), FileMode::Binary, 2);
+    WriteBytes(2, "ab");
+    CloseFile(2);
+    EXPECT_EQ(Contents("keep.bin"), "ab23456789");
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FilesTest, FileNumbers) {
+    EXPECT_EQ(UnusedFileNumber(), 1);
+    OpenFile(Path("a"), FileMode::Binary, 1);
+    OpenFile(Path("b"), FileMode::Binary, 3);
+    EXPECT_EQ(UnusedFileNumber(), 2);
+    OpenFile(Path("c"), FileMode::Binary, 2);
+    EXPECT_EQ(UnusedFileNumber(), 4);
+    OpenFile(Path("d"), FileMode::Output, 3);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{55}));
+    CloseFile(2);
+    CloseFile(2);  // not open: nothing
+    CloseFile(77);
+    EXPECT_EQ(UnusedFileNumber(), 2);
+    OpenFile(Path("e"), FileMode::Binary, 0);
+    OpenFile(Path("e"), FileMode::Binary, 32768);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{52, 52}));
+    screen::CloseAllFiles();
+    EXPECT_EQ(UnusedFileNumber(), 1);
+}
+
+TEST_F(FilesTest, WrongNumbersAndModes) {
+    EXPECT_EQ(ReadLine(9), "");
+    EXPECT_EQ(AtEndOfFile(9), 0);
+    WriteBytes(9, "x");
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{52, 52, 52}));
+    OpenFile(Path("o"), FileMode::Output, 1);
+    EXPECT_EQ(ReadLine(1), "");
+    EXPECT_EQ(AtEndOfFile(1), 0);
+    WriteBytes(1, "x");
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{54, 54, 54}));
+    EXPECT_EQ(Contents("o"), "");
+}
+
+struct OpenErrorCase {
+    const char* what;
+    std::string name;  // relative to the test folder unless empty
+    FileMode mode;
+    int32_t error;
+};
+
+class OpenErrors : public FilesTest, public ::testing::WithParamInterface<OpenErrorCase> {};
+
+TEST_P(OpenErrors, MapToTheListedNumbers) {
+    const OpenErrorCase& c = GetParam();
+    mkdir(Path("folder").c_str(), 0777);
+    Write("plain", "x");
+    OpenFile(c.name.empty() ? "" : Path(c.name), c.mode, 4);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{c.error})) << c.what;
+    EXPECT_EQ(UnusedFileNumber(), 1) << c.what;  // nothing stays open
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenErrors,
+    ::testing::Values(OpenErrorCase{"missing folder", "no/such/x.bmp", FileMode::Output, 76},
+                      OpenErrorCase{"missing folder, binary", "no/x.txt", FileMode::Binary, 76},
+                      OpenErrorCase{"a file used as folder", "plain/x", FileMode::Output, 76},
+                      OpenErrorCase{"a folder", "folder", FileMode::Output, 70},
+                      OpenErrorCase{"a folder, binary", "folder", FileMode::Binary, 70},
+                      OpenErrorCase{"name too long", std::string(300, 'n'), FileMode::Output, 64},
+                      OpenErrorCase{"empty name", "", FileMode::Binary, 64},
+                      OpenErrorCase{"embedded NUL", std::string("a\0b", 3), FileMode::Output, 64}));
+
+TEST_F(FilesTest, SocketIsADeviceThatIsNotAvailable) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = Path("sock");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    OpenFile(path, FileMode::Binary, 1);
+    close(fd);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{68}));
+}
+
+// A file whose writing is refused: read-only by mode, and immutable when we
+// run as root (root may write read-only files).
+bool MakeUnwritable(const std::string& path) {
+    chmod(path.c_str(), 0444);
+    if (access(path.c_str(), W_OK) != 0) return true;
+    if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0) return false;
+    return open(path.c_str(), O_RDWR) < 0;
+}
+
+void MakeWritable(const std::string& path) {
+    std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
+    chmod(path.c_str(), 0644);
+}
+
+TEST_F(FilesTest, BinaryFallsBackToReadingWhenWritingIsRefused) {
+    Write("ro.txt", "line one\r\nline two\r\n");
+    if (!MakeUnwritable(Path("ro.txt"))) GTEST_SKIP() << "cannot make a file unwritable here";
+    OpenFile(Path("ro.txt"), FileMode::Binary, 1);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(ReadLine(1), "line one");
+    WriteBytes(1, "xx");
+    OpenFile(Path("ro.txt"), FileMode::Output, 2);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{70, 70}));
+    EXPECT_EQ(ReadLine(1), "line two");
+    CloseFile(1);
+    MakeWritable(Path("ro.txt"));
+    EXPECT_EQ(Contents("ro.txt"), "line one\r\nline two\r\n");
+}
+
+TEST_F(FilesTest, FailedWriteIsReportedNeverSilent) {
+    OpenFile("/dev/full", FileMode::Binary, 1);
+    ASSERT_TRUE(reports.empty());
+    WriteBytes(1, std::string(100, 'x'));
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{68}));
+}
+
+TEST(Environment, CommandLineJoinsArgumentsWithSingleBlanks) {
+    char a0[] = "prog", a1[] = "pic one.png", a2[] = "-x", a3[] = "";
+    char* argv[] = {a0, a1, a2, a3};
+    screen::SetCommandLine(3, argv);
+    EXPECT_EQ(CommandLine(), "pic one.png -x");
+    screen::SetCommandLine(1, argv);
+    EXPECT_EQ(CommandLine(), "");
+}
+
+TEST(Environment, CurrentDirectoryHasNoTrailingSlashExceptTheRoot) {
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_EQ(CurrentDirectory(), "/");
+    ASSERT_EQ(chdir("/tmp/"), 0);
+    char real[4096];
+    ASSERT_NE(realpath("/tmp", real), nullptr);
+    EXPECT_EQ(CurrentDirectory(), real);
+    ASSERT_EQ(chdir(saved), 0);
+    EXPECT_EQ(CurrentDirectory(), saved);
+}
+
+}  // namespace
