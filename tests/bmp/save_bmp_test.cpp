@@ -1,0 +1,326 @@
+// The BMP writer: exact bytes, layouts, names, replacement, source image and failures.
+#include "image_output/bmp.h"
+#include "screen/internal.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace fs = std::filesystem;
+
+namespace {
+
+screen::Image& ImageOf(ImageHandle handle) { return *screen::FindImage(handle); }
+
+ImageHandle MakeImage(int32_t width, int32_t height, int32_t mode,
+                      const std::function<uint32_t(int32_t, int32_t)>& pixel) {
+    const ImageHandle handle = NewImage(width, height, mode);
+    screen::Image& image = ImageOf(handle);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            if (mode == Argb32Mode) {
+                image.argb[y * width + x] = pixel(x, y);
+            } else {
+                image.indices[y * width + x] = static_cast<uint8_t>(pixel(x, y));
+            }
+        }
+    return handle;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+uint32_t U32(const std::string& file, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v * 256 + static_cast<uint8_t>(file.at(at + i));
+    return v;
+}
+uint32_t U16(const std::string& file, size_t at) {
+    return static_cast<uint8_t>(file.at(at)) + 256u * static_cast<uint8_t>(file.at(at + 1));
+}
+
+// Answers Yes to every RuntimeError and records its number while alive.
+class ErrorRecorder {
+public:
+    ErrorRecorder() {
+        screen::SetErrorDecision([this](const screen::ErrorReport& report) {
+            numbers.push_back(report.number);
+            return true;
+        });
+    }
+    ~ErrorRecorder() { screen::SetErrorDecision({}); }
+    ErrorRecorder(const ErrorRecorder&) = delete;
+    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+    std::vector<int32_t> numbers;
+};
+
+class SaveBmpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/savebmp_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        // The program always has a screen when it saves.
+        SelectScreen(NewImage(8, 8, Argb32Mode));
+    }
+    void TearDown() override {
+        EXPECT_TRUE(errors.numbers.empty()) << "unexpected RuntimeError " << errors.numbers.front();
+        fs::remove_all(dir);
+    }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+        return names;
+    }
+
+    std::string dir;
+    ErrorRecorder errors;  // every RuntimeError is recorded; none is expected unless a test says so
+};
+
+// The header of the spec's 1 x 1 example, then its one padded pixel.
+const std::string OnePixelFile =
+    Bytes({'B', 'M', 58, 0, 0, 0, 'Z', 'N', 'T', 'A', 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+           1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+           0x33, 0x22, 0x11, 0});
+
+TEST_F(SaveBmpTest, WritesTheDocumentedBytes) {
+    const ImageHandle one = MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; });
+    SaveBmp(one, Path("one.bmp"));
+    EXPECT_EQ(ReadFile(Path("one.bmp")), OnePixelFile);
+
+    // Top row red, green; bottom row blue, white: stored bottom row first.
+    const uint32_t colours[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
+    const ImageHandle four = MakeImage(2, 2, Argb32Mode, [&](int32_t x, int32_t y) { return colours[y][x]; });
+    SaveBmp(four, Path("four.bmp"));
+    EXPECT_EQ(ReadFile(Path("four.bmp")),
+              Bytes({'B', 'M', 70, 0, 0, 0, 'Z', 'N', 'T', 'A', 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
+                     0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                     0, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));
+
+    // A palette image: its own colour table, blue, green, red, 0 per entry.
+    const ImageHandle palette = MakeImage(1, 1, PaletteMode, [](int32_t, int32_t) { return 200u; });
+    ImageOf(palette).palette[3] = 0xFF0A0B0C;
+    SaveBmp(palette, Path("palette"));
+    std::string expected =
+        Bytes({'B', 'M', 0x3A, 0x04, 0, 0, 'Z', 'N', 'T', 'A', 0x36, 0x04, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
+               1, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t c = i == 3 ? 0xFF0A0B0C : screen::DefaultPalette()[i];
+        expected += Bytes({int(c & 255), int((c >> 8) & 255), int((c >> 16) & 255), 0});
+    }
+    expected += Bytes({200, 0, 0, 0});
+    EXPECT_EQ(ReadFile(Path("palette.bmp")), expected);
+}
+
+TEST_F(SaveBmpTest, RowsArePaddedToWholeWords) {
+    struct Case { int32_t width, height, mode; uint32_t pad, fileSize; };
+    const std::vector<Case> cases = {
+        {1, 2, Argb32Mode, 1, 62},    {2, 2, Argb32Mode, 2, 70},    {3, 2, Argb32Mode, 3, 78},
+        {4, 2, Argb32Mode, 0, 78},    {5, 2, Argb32Mode, 1, 86},    {10, 10, Argb32Mode, 2, 374},
+        {1, 2, PaletteMode, 3, 1086}, {2, 2, PaletteMode, 2, 1086}, {3, 2, PaletteMode, 1, 1086},
+        {4, 2, PaletteMode, 0, 1086}, {5, 2, PaletteMode, 3, 1094},
+    };
+    auto pixel = [](int32_t x, int32_t y) { return 0x80000000u + (x * 40 + 1) * 65536u + (y * 50 + 2) * 256u + x + y + 3; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " mode " + std::to_string(c.mode));
+        SaveBmp(MakeImage(c.width, c.height, c.mode, pixel), Path("p.bmp"));
+        const std::string file = ReadFile(Path("p.bmp"));
+        const bool eight = c.mode == PaletteMode;
+        const uint32_t offset = eight ? 1078 : 54;
+        const uint32_t rowBytes = c.width * (eight ? 1 : 3);
+        ASSERT_EQ(file.size(), c.fileSize);
+        EXPECT_EQ(U32(file, 2), c.fileSize);
+        EXPECT_EQ(U32(file, 10), offset);
+        EXPECT_EQ(U32(file, 18), static_cast<uint32_t>(c.width));
+        EXPECT_EQ(U32(file, 22), static_cast<uint32_t>(c.height));
+        EXPECT_EQ(U16(file, 28), eight ? 8u : 24u);
+        EXPECT_EQ(U32(file, 34), c.fileSize - offset);
+        EXPECT_EQ((rowBytes + c.pad) % 4, 0u);
+        for (int32_t y = 0; y < c.height; ++y) {
+            const size_t row = offset + (c.height - 1 - y) * (rowBytes + c.pad);
+            for (int32_t x = 0; x < c.width; ++x) {
+                const uint32_t v = pixel(x, y);
+                if (eight) {
+                    EXPECT_EQ(static_cast<uint8_t>(file[row + x]), v & 255);
+                } else {
+                    EXPECT_EQ(U32(file.substr(row + 3 * x, 3) + '\0', 0), v & 0xFFFFFF);
+                }
+            }
+            EXPECT_EQ(file.substr(row + rowBytes, c.pad), std::string(c.pad, '\0'));
+        }
+    }
+}
+
+TEST_F(SaveBmpTest, AppendsTheExtensionUnlessTheNameEndsInIt) {
+    struct Case { const char* given; const char* written; };
+    for (const Case c : {Case{"photo.png", "photo.png.bmp"}, {"photo.bmp", "photo.bmp"}, {"PHOTO.BMP", "PHOTO.BMP"},
+                         {"photo.Bmp", "photo.Bmp"}, {"bmp", "bmp.bmp"}, {"photo.bmpx", "photo.bmpx.bmp"},
+                         {".bm", ".bm.bmp"}}) {
+        SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path(c.given));
+        EXPECT_EQ(Files(), std::set<std::string>{c.written}) << c.given;
+        EXPECT_EQ(ReadFile(Path(c.written)), OnePixelFile) << c.given;
+        fs::remove(Path(c.written));
+    }
+}
+
+TEST_F(SaveBmpTest, ReplacesAnExistingLongerFileExactly) {
+    WriteFile(Path("old.bmp"), std::string(5000, 'x'));
+    fs::permissions(Path("old.bmp"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path("old.bmp"));
+    EXPECT_EQ(ReadFile(Path("old.bmp")), OnePixelFile);
+    EXPECT_EQ(Files(), std::set<std::string>{"old.bmp"});
+    EXPECT_EQ(fs::status(Path("old.bmp")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(SaveBmpTest, LeavesScreenDestinationAndSourceAsTheyWere) {
+    const ImageHandle screenImage = NewImage(4, 4, Argb32Mode);
+    const ImageHandle other = NewImage(4, 4, PaletteMode);
+    const ImageHandle saved = MakeImage(3, 3, Argb32Mode, [](int32_t x, int32_t y) { return 0xFF000000u + x * 16 + y; });
+    for (const ImageHandle source : {other, saved, screenImage}) {
+        SelectScreen(screenImage);
+        SelectSource(source);
+        SaveBmp(saved, Path("s"));
+        EXPECT_EQ(CurrentSource(), source);
+        EXPECT_EQ(screen::ScreenHandle(), screenImage);
+        EXPECT_EQ(screen::DestinationHandle(), screenImage);
+    }
+    EXPECT_EQ(ReadFile(Path("s.bmp")).size(), 54u + 3 * 12);
+}
+
+TEST_F(SaveBmpTest, AnIndependentDecoderReadsThePixelsBack) {
+    struct Case { int32_t width, height, mode; };
+    for (const Case c : {Case{5, 3, Argb32Mode}, {7, 4, PaletteMode}, {64, 33, Argb32Mode}}) {
+        // Alpha is dropped, not blended: a transparent pixel keeps its colour.
+        const ImageHandle image = MakeImage(c.width, c.height, c.mode, [](int32_t x, int32_t y) {
+            return ((x * 13 + y * 7) % 4) * 0x40000000u + (x * 37 % 256) * 65536u + (y * 91 % 256) * 256u + (x ^ y);
+        });
+        if (c.mode == PaletteMode)
+            for (int i = 0; i < 256; ++i) ImageOf(image).palette[i] = 0xFF000000u + i * 0x010203u % 0x1000000u;
+        SaveBmp(image, Path("d.bmp"));
+        const std::string file = ReadFile(Path("d.bmp"));
+        int width = 0, height = 0, channels = 0;
+        stbi_uc* rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.data()),
+                                             static_cast<int>(file.size()), &width, &height, &channels, 3);
+        ASSERT_NE(rgb, nullptr) << stbi_failure_reason();
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        const screen::Image& img = ImageOf(image);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                const uint32_t colour = c.mode == Argb32Mode ? img.argb[y * c.width + x]
+                                                             : img.palette[img.indices[y * c.width + x]];
+                const stbi_uc* p = rgb + 3 * (y * c.width + x);
+                ASSERT_EQ((p[0] << 16) | (p[1] << 8) | p[2], static_cast<int>(colour & 0xFFFFFF))
+                    << c.width << "x" << c.height << " at " << x << "," << y;
+            }
+        stbi_image_free(rgb);
+    }
+}
+
+TEST_F(SaveBmpTest, AMissingFolderRaisesItsErrorAndWritesNothing) {
+    SaveBmp(MakeImage(2, 2, Argb32Mode, [](int32_t, int32_t) { return 0xFF000000u; }), Path("missing/x"));
+    EXPECT_EQ(errors.numbers, std::vector<int32_t>{76});
+    errors.numbers.clear();
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(SaveBmpTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoOtherBehind) {
+    WriteFile(Path("keep.bmp"), "earlier");
+    const ImageHandle big = MakeImage(100, 100, Argb32Mode, [](int32_t x, int32_t) { return 0xFF000000u + x; });
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;  // far less than the 30,054 bytes of the file
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    SaveBmp(big, Path("keep.bmp"));
+    const std::vector<int32_t> raised = errors.numbers;
+    errors.numbers.clear();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(raised.empty());
+    EXPECT_EQ(ReadFile(Path("keep.bmp")), "earlier");
+    EXPECT_EQ(Files(), std::set<std::string>{"keep.bmp"});
+
+    // And with room again the same call succeeds.
+    SaveBmp(big, Path("keep.bmp"));
+    EXPECT_EQ(ReadFile(Path("keep.bmp")).size(), 54u + 100 * 300);
+}
+
+TEST_F(SaveBmpTest, AReadOnlyFileRaisesPermissionDenied) {
+    WriteFile(Path("ro.bmp"), "earlier");
+    fs::permissions(Path("ro.bmp"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir, fs::perms::all);
+    const ImageHandle image = MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; });
+    // Root may write any file; check as an ordinary user in a child process.
+    EXPECT_EXIT(
+        {
+            if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+            SaveBmp(image, Path("ro.bmp"));
+            const bool ok = errors.numbers == std::vector<int32_t>{70} && ReadFile(Path("ro.bmp")) == "earlier" &&
+                            Files() == std::set<std::string>{"ro.bmp"};
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// What the headless child program saves.
+ImageHandle TextScreenToSave = 0;
+std::string TextScreenFileName;
+
+// Under the screen layer without a display, with no key to read.
+[[noreturn]] void SaveTextScreenHeadless() {
+    unsetenv("DISPLAY");
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(3);
+    char name[] = "bmp_tests";
+    char* argv[] = {name, nullptr};
+    ScreenMain(1, argv, [] {
+        SaveBmp(TextScreenToSave, TextScreenFileName);
+        std::_Exit(4);  // not reached
+    }, "");
+    std::_Exit(5);
+}
+
+TEST_F(SaveBmpTest, ATextScreenEndsTheProgramWithoutAFile) {
+    TextScreenToSave = NewImage(80, 25, TextMode);
+    TextScreenFileName = Path("t");
+    EXPECT_EXIT(SaveTextScreenHeadless(), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(Files().empty());
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Shared helpers of the font library's tests.
+#pragma once
+
+#include "fonts/fonts.h"
+#include "screen/internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fonttest {
+
+// Every table zero, every handle 0, as at the program's start.
+inline void ResetFontState() {
+    CapturedFont = {};
+    Fonts8x16 = {};
+    Fonts8x32 = {};
+    GlyphStrips = {};
+    PaletteStrip = 0;
+    Canvas = 0;
+}
+
+// The strip images the application creates before the fonts are built.
+inline void CreateGlyphStrips() {
+    for (int32_t f = 2; f <= 20; ++f) GlyphStrips[f] = NewImage(2048, 16, PaletteMode);
+    for (int32_t f = 22; f <= 27; ++f) GlyphStrips[f] = NewImage(2048, 32, PaletteMode);
+}
+
+inline screen::Image& ImageOf(ImageHandle handle) {
+    screen::Image* image = screen::FindImage(handle);
+    if (image == nullptr) throw std::runtime_error("no image " + std::to_string(handle));
+    return *image;
+}
+
+// The stored pixel value: a PaletteIndex or a Color32.
+inline uint32_t PixelAt(ImageHandle handle, int32_t x, int32_t y) {
+    const screen::Image& image = ImageOf(handle);
+    const size_t at = static_cast<size_t>(y) * image.width + x;
+    return image.kind == screen::ImageKind::Argb32 ? image.argb.at(at) : image.indices.at(at);
+}
+
+inline void SetPixelAt(ImageHandle handle, int32_t x, int32_t y, uint32_t value) {
+    screen::Image& image = ImageOf(handle);
+    const size_t at = static_cast<size_t>(y) * image.width + x;
+    if (image.kind == screen::ImageKind::Argb32) {
+        image.argb.at(at) = value;
+    } else {
+        image.indices.at(at) = static_cast<uint8_t>(value);
+    }
+}
+
+// Outside an ErrorRecorder every RuntimeError fails the test (and goes on).
+inline bool UnexpectedError(const screen::ErrorReport& report) {
+    ADD_FAILURE() << "unexpected " << report.title << ": " << report.text;
+    return true;
+}
+
+// Answers Yes to every RuntimeError and records its number while alive.
+class ErrorRecorder {
+public:
+    ErrorRecorder() {
+        screen::SetErrorDecision([this](const screen::ErrorReport& report) {
+            numbers.push_back(report.number);
+            return true;
+        });
+    }
+    ~ErrorRecorder() { screen::SetErrorDecision(UnexpectedError); }
+    ErrorRecorder(const ErrorRecorder&) = delete;
+    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+    std::vector<int32_t> numbers;
+};
+
+// A glyph data text of 19 x 4096 items: item k has value(k) and prefix(k).
+template <typename Value, typename Prefix>
+std::string MakeGlyphText(Value value, Prefix prefix) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(19 * 4096 * 5);
+    for (int32_t k = 0; k < 19 * 4096; ++k) {
+        const int32_t v = value(k);
+        text += prefix(k);
+        text += digits[(v >> 4) & 15];
+        text += digits[v & 15];
+        text += ',';
+    }
+    return text;
+}
+
+}  // namespace fonttest

@@ -1,0 +1,27 @@
+// Builds the fonts as the program does at start-up and writes every glyph strip
+// and the palette strip as an 8-bit BMP file, for looking at them.
+// Usage: dump_strips [FOLDER]
+#include "fonts/fonts.h"
+#include "fonts/glyph_data.h"
+#include "image_output/bmp.h"
+#include "screen/internal.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    const std::string folder = argc > 1 ? argv[1] : ".";
+    screen::SetDataText(GlyphData());
+    for (int32_t f = 2; f <= 20; ++f) GlyphStrips[f] = NewImage(2048, 16, PaletteMode);
+    for (int32_t f = 22; f <= 27; ++f) GlyphStrips[f] = NewImage(2048, 32, PaletteMode);
+    BuildFonts8x16();
+    BuildPaletteStrip();
+    BuildFonts8x32();
+    for (int32_t f = 2; f <= 27; ++f) {
+        if (f == 21) continue;
+        SaveBmp(GlyphStrips[f], folder + "/strip_" + ZeroPad3(f) + ".bmp");
+    }
+    SaveBmp(PaletteStrip, folder + "/palette_strip.bmp");
+    std::printf("wrote 26 strips to %s\n", folder.c_str());
+    return 0;
+}
