@@ -32,7 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class WindowState { Opening, Open, Failed };
+// NotStarted: ScreenMain has not run (a test calling the layer directly): no window.
+enum class WindowState { NotStarted, Opening, Open, Failed };
 
 struct Snapshot {
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, row after row
@@ -44,8 +45,8 @@ struct Snapshot {
 struct Shared {
     std::mutex mutex;
     std::condition_variable changed;  // state, dialog answers, closing
-    WindowState state = WindowState::Opening;
-    std::string failure;              // why the window could not be opened
+    WindowState state = WindowState::NotStarted;
+    std::string failure = "the screen layer was not started";  // why there is no window
     Snapshot pending;
     bool pendingFresh = false;
     std::optional<std::string> title;
@@ -60,7 +61,7 @@ Shared shared;
 
 std::atomic<bool> closed{false};
 std::atomic<bool> lostWithError{false};
-std::atomic<bool> neverAWindow{false};
+std::atomic<bool> neverAWindow{true};
 std::atomic<bool> framebufferObjects{false};
 
 // ---- Program thread -----------------------------------------------------------
@@ -636,6 +637,11 @@ int ScreenMain(int argc, char** argv, void (*entry)(), std::string_view dataText
     screen::SetCommandLine(argc, argv);
     screen::SetDataText(dataText);
     screen::EnterExecutableFolder();
+    {
+        std::lock_guard lock(screen::shared.mutex);
+        screen::shared.state = screen::WindowState::Opening;
+    }
+    screen::neverAWindow = false;
     std::thread([entry] {
         entry();
         screen::Shutdown(0);
@@ -653,6 +659,7 @@ int32_t WindowExists() {
             lock.unlock();
             std::this_thread::yield();
             return False;
+        case screen::WindowState::NotStarted:
         case screen::WindowState::Failed:
             break;
     }

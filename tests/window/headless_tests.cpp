@@ -1,0 +1,31 @@
+// The layer called directly, without ScreenMain: there is no window to wait for.
+#include "screen/window_internal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WithoutScreenMain, ErrorDialogHasNoWindowToAskIn) {
+    const screen::ErrorReport report{5, "Unhandled Error #5 - x", "Line: 1 (in main module)\nIllegal function call\nContinue?"};
+    EXPECT_EQ(screen::ShowErrorDialog(report), -1);
+}
+
+TEST(WithoutScreenMain, FramesAndRefreshesReturnAtOnce) {
+    screen::PublishScreen();
+    screen::MaybeAutoRefresh();
+    PresentFrame();
+    SetTitle("unused");
+    PlaceWindow(1, 2);
+    EXPECT_FALSE(screen::WindowClosed());
+    EXPECT_FALSE(screen::FramebufferObjectsSupported());
+}
+
+TEST(WithoutScreenMainDeathTest, WaitingForTheWindowEndsWithStatusOne) {
+    EXPECT_EXIT(WindowExists(), testing::ExitedWithCode(1), "no display");
+}
+
+TEST(WithoutScreenMainDeathTest, EndProgramEndsWithStatusZero) {
+    EXPECT_EXIT(EndProgram(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
