@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs each test in a new empty folder that is the current directory.
-class FrameFiles : public ::testing::Test {
+class FrameLoading : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = fs::current_path();
@@ -99,7 +99,7 @@ void ExpectSizes() {
     EXPECT_EQ(RobotTypingFrames.size(), 27u);
 }
 
-TEST_F(FrameFiles, AFolderWithoutFramesGivesMinusOneEverywhereWithoutAnError) {
+TEST_F(FrameLoading, AFolderWithoutFramesGivesMinusOneEverywhereWithoutAnError) {
     LoadAnimations();
     ExpectSizes();
     for (const FrameSequence* frames :
@@ -109,7 +109,7 @@ TEST_F(FrameFiles, AFolderWithoutFramesGivesMinusOneEverywhereWithoutAnError) {
     EXPECT_TRUE(ReportedErrors.empty());
 }
 
-TEST_F(FrameFiles, NumbersHaveTwoDigitsAndAMissingFileLeavesMinusOne) {
+TEST_F(FrameLoading, NumbersHaveTwoDigitsAndAMissingFileLeavesMinusOne) {
     // Each picture is as wide as its number, so an entry shows which file it came from.
     for (int i = 1; i <= 26; i++) {
         if (i == 5) continue;
@@ -143,7 +143,7 @@ TEST_F(FrameFiles, NumbersHaveTwoDigitsAndAMissingFileLeavesMinusOne) {
     EXPECT_TRUE(ReportedErrors.empty());
 }
 
-TEST_F(FrameFiles, APngUnderAGifNameLoadsWithItsAlpha) {
+TEST_F(FrameLoading, APngUnderAGifNameLoadsWithItsAlpha) {
     WritePng("warwalk_30hue_x3_NearestNeighbor01.gif", 3, 2, {10, 20, 30, 0});
     WritePng("warwalk_30hue_x3_NearestNeighbor02.gif", 3, 2, {10, 20, 30, 255});
     LoadAnimations();
@@ -155,7 +155,7 @@ TEST_F(FrameFiles, APngUnderAGifNameLoadsWithItsAlpha) {
     EXPECT_EQ(PixelOf(WalkerFramesA[2], 2, 1), 0xFF0A141Eu);
 }
 
-TEST_F(FrameFiles, AGifsTransparentColourGivesAlphaZero) {
+TEST_F(FrameLoading, AGifsTransparentColourGivesAlphaZero) {
     const std::vector<uint8_t> pixels = {0, 1, 2, 1, 1, 0, 2, 2};
     WriteGif("warwalk_152hue-52sat_x3_NearestNeighbor01.gif", 4, 2, pixels, {0x0A141E, 0xFF0000, 0x0000FF}, 0);
     LoadAnimations();

@@ -13,6 +13,8 @@ struct CanvasCase {
     const char* title;
 };
 
+void PrintTo(const CanvasCase& c, std::ostream* os) { *os << c.frameWidth << "x" << c.frameHeight; }
+
 class CanvasSize : public ::testing::TestWithParam<CanvasCase> {};
 
 TEST_P(CanvasSize, FollowsTheWalkerFrame) {

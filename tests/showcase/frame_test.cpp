@@ -294,6 +294,8 @@ struct TimedStepCase {
     int32_t after;
 };
 
+void PrintTo(const TimedStepCase& c, std::ostream* os) { *os << c.name; }
+
 // `limit` seconds plus `gap` before the timer's current value.
 float StampBefore(double gapAboveLimit, float limit) {
     float now = TimerSeconds();
@@ -372,6 +374,8 @@ struct TickerCase {
     int32_t drawnAt;
 };
 
+void PrintTo(const TickerCase& c, std::ostream* os) { *os << "MaxFps" << c.maxFps << "_offset" << c.offsetBefore; }
+
 class TickerCycle : public ComposedFrame, public ::testing::WithParamInterface<TickerCase> {};
 
 TEST_P(TickerCycle, RunsFromZeroToTheTextsEndAndStartsAgain) {
@@ -421,6 +425,8 @@ struct MissingFrameCase {
     size_t errors;
 };
 
+void PrintTo(const MissingFrameCase& c, std::ostream* os) { *os << c.name; }
+
 class MissingFrame : public ComposedFrame, public ::testing::WithParamInterface<MissingFrameCase> {};
 
 TEST_P(MissingFrame, ReportsInvalidHandleAndTheFrameGoesOn) {
@@ -450,6 +456,8 @@ struct PassCase {
     int32_t endAfterStart;
     int32_t frames;
 };
+
+void PrintTo(const PassCase& c, std::ostream* os) { *os << "endAtStartPlus" << c.endAfterStart; }
 
 class PassWalk : public ComposedFrame, public ::testing::WithParamInterface<PassCase> {};
 
@@ -487,6 +495,8 @@ struct EscCase {
     std::string key;
     int status;
 };
+
+void PrintTo(const EscCase& c, std::ostream* os) { *os << c.name; }
 
 class EscInAPass : public ComposedFrame, public ::testing::WithParamInterface<EscCase> {};
 

@@ -58,6 +58,8 @@ struct KeyCase {
     int32_t modeAfter;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyStep : public LoopRules, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyStep, EveryKeyButEscRestartsTheMeasurementInTheModeNowInForce) {
@@ -141,6 +143,8 @@ struct MeasureCase {
     double now;
     int32_t fps;
 };
+
+void PrintTo(const MeasureCase& c, std::ostream* os) { *os << c.frames << "frames_now" << c.now; }
 
 class Measurement : public LoopRules, public ::testing::WithParamInterface<MeasureCase> {};
 
@@ -230,6 +234,8 @@ struct BackwardsCase {
     double measureStart;
     double now;
 };
+
+void PrintTo(const BackwardsCase& c, std::ostream* os) { *os << "start" << c.measureStart << "_now" << c.now; }
 
 class TimerRunningBackwards : public LoopRules, public ::testing::WithParamInterface<BackwardsCase> {};
 
