@@ -2,10 +2,13 @@
 // palette image. The whole file is built in memory and written in one go.
 #include "image_output/bmp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 // Creates (or empties) the file `path` and writes the bytes into it in one
@@ -24,6 +27,42 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     if (std::filesystem::file_size(path, error) == bytes.size() && !error) return true;
     std::remove(path.c_str());
     return false;
+}
+
+// The same, but the bytes go into a file of `folder` that has no name until all
+// of them are in it: a write that fails, and may end the program right there,
+// leaves nothing behind. 1 done, 0 failed (the screen layer has raised its
+// error), -1 when the file system or /proc cannot do it and nothing was tried.
+int32_t WriteUnnamedThenName(const std::string& folder, const std::string& path, const std::string& bytes) {
+    const int own = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (own < 0) return -1;
+    // The screen layer opens the same file through /proc and writes it.
+    const std::string self = "/proc/self/fd/" + std::to_string(own);
+    if (::access(self.c_str(), F_OK) != 0) {
+        ::close(own);
+        return -1;
+    }
+    const int32_t number = UnusedFileNumber();
+    OpenFile(self, FileMode::Binary, number);
+    if (UnusedFileNumber() == number) {
+        ::close(own);
+        return 0;
+    }
+    WriteBytes(number, bytes);
+    CloseFile(number);
+    struct stat written {};
+    const bool whole = ::fstat(own, &written) == 0 && static_cast<size_t>(written.st_size) == bytes.size();
+    const bool named =
+        whole && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    ::close(own);
+    if (whole && !named) return -1;
+    return named ? 1 : 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 }  // namespace
 
@@ -82,7 +121,7 @@ void SaveBmp(ImageHandle image, const std::string& fileName) {
     // A file that refuses writing refuses the new contents too: let the
     // screen layer's open raise its error (the open fails, so nothing is emptied).
     std::error_code error;
-    if (std::filesystem::exists(name, error) && access(name.c_str(), W_OK) != 0) {
+    if (std::filesystem::exists(name, error) && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
         const int32_t number = UnusedFileNumber();
         OpenFile(name, FileMode::Output, number);
         CloseFile(number);
@@ -92,7 +131,9 @@ void SaveBmp(ImageHandle image, const std::string& fileName) {
     // Write beside the target and rename over it only once every byte is on
     // disk, so a failed write never leaves a part of a file under the name.
     const std::string temporary = name + "." + std::to_string(getpid()) + ".tmp";
-    if (!WriteWholeFile(temporary, file)) return;
+    int32_t written = WriteUnnamedThenName(FolderOf(name), temporary, file);
+    if (written < 0) written = WriteWholeFile(temporary, file) ? 1 : 0;
+    if (written == 0) return;
     const bool replacing = std::filesystem::is_regular_file(name, error);
     const std::filesystem::perms keep = std::filesystem::status(name, error).permissions();
     if (std::rename(temporary.c_str(), name.c_str()) != 0) {

@@ -86,6 +86,14 @@ public:
     std::vector<int32_t> numbers;
 };
 
+// Writes past `bytes` then fail (with SIGXFSZ ignored).
+bool LimitFileSize(rlim_t bytes) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    limit.rlim_cur = bytes;
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 class SaveBmpTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -259,15 +267,23 @@ TEST_F(SaveBmpTest, AMissingFolderRaisesItsErrorAndWritesNothing) {
     EXPECT_TRUE(Files().empty());
 }
 
+TEST_F(SaveBmpTest, ANameTakenByAFolderRaisesItsErrorAndLeavesTheFolder) {
+    fs::create_directory(Path("taken.bmp"));
+    SaveBmp(MakeImage(2, 2, Argb32Mode, [](int32_t, int32_t) { return 0xFF000000u; }), Path("taken.bmp"));
+    EXPECT_EQ(errors.numbers, std::vector<int32_t>{70});
+    errors.numbers.clear();
+    EXPECT_TRUE(fs::is_directory(Path("taken.bmp")));
+    EXPECT_TRUE(fs::is_empty(Path("taken.bmp")));
+    EXPECT_EQ(Files(), std::set<std::string>{"taken.bmp"});
+}
+
 TEST_F(SaveBmpTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoOtherBehind) {
     WriteFile(Path("keep.bmp"), "earlier");
     const ImageHandle big = MakeImage(100, 100, Argb32Mode, [](int32_t x, int32_t) { return 0xFF000000u + x; });
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;  // far less than the 30,054 bytes of the file
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ASSERT_TRUE(LimitFileSize(1000));  // far less than the 30,054 bytes of the file
     SaveBmp(big, Path("keep.bmp"));
     const std::vector<int32_t> raised = errors.numbers;
     errors.numbers.clear();
@@ -280,6 +296,23 @@ TEST_F(SaveBmpTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoOtherBehind) {
     // And with room again the same call succeeds.
     SaveBmp(big, Path("keep.bmp"));
     EXPECT_EQ(ReadFile(Path("keep.bmp")).size(), 54u + 100 * 300);
+}
+
+TEST_F(SaveBmpTest, AWriteThatEndsTheProgramLeavesNothingBehind) {
+    // Answered No, the error ends the program inside the write: no cleanup runs after it.
+    WriteFile(Path("keep.bmp"), "earlier");
+    const ImageHandle big = MakeImage(100, 100, Argb32Mode, [](int32_t x, int32_t) { return 0xFF000000u + x; });
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (!LimitFileSize(1000)) std::_Exit(3);
+            screen::SetErrorDecision([](const screen::ErrorReport&) { return false; });
+            SaveBmp(big, Path("keep.bmp"));
+            std::_Exit(4);  // not reached
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(ReadFile(Path("keep.bmp")), "earlier");
+    EXPECT_EQ(Files(), std::set<std::string>{"keep.bmp"});
 }
 
 TEST_F(SaveBmpTest, AReadOnlyFileRaisesPermissionDenied) {
