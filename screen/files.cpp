@@ -20,7 +20,8 @@ constexpr int32_t MaxFileNumber = 32767;
 struct OpenedFile {
     int fd;
     FileMode mode;
-    bool atEnd;  // ReadLine has reached the end of the file
+    bool atEnd = false;  // ReadLine has reached the end of the file
+    std::string ahead;   // bytes read past the last line, not yet given out
 };
 
 std::map<int32_t, OpenedFile> files;
@@ -163,7 +164,7 @@ void OpenFile(const std::string& name, FileMode mode, int32_t number, SrcLoc loc
         screen::RaiseError(screen::OpenErrorNumber(errno), loc);
         return;
     }
-    screen::files[number] = screen::OpenedFile{fd, mode, false};
+    screen::files[number] = screen::OpenedFile{fd, mode, false, {}};
 }
 
 void CloseFile(int32_t number) {
@@ -176,6 +177,11 @@ void CloseFile(int32_t number) {
 void WriteBytes(int32_t number, const std::string& bytes, SrcLoc loc) {
     screen::OpenedFile* file = screen::FindBinaryFile(number, loc);
     if (file == nullptr) return;
+    // Bytes that ReadLine read ahead are still unread: write where reading stands.
+    if (!file->ahead.empty()) {
+        ::lseek(file->fd, -static_cast<off_t>(file->ahead.size()), SEEK_CUR);
+        file->ahead.clear();
+    }
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -190,6 +196,10 @@ void WriteBytes(int32_t number, const std::string& bytes, SrcLoc loc) {
     }
 }
 
+// A line runs up to the next LF, which is dropped with one CR before it; the
+// bytes after the last LF are a line of their own, a final CR included. The
+// end of the file is reached with the last line, so a file that ends in LF has
+// no empty line after it.
 std::string ReadLine(int32_t number, SrcLoc loc) {
     screen::OpenedFile* file = screen::FindBinaryFile(number, loc);
     if (file == nullptr) return "";
@@ -197,50 +207,46 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
         screen::RaiseError(62, loc);
         return "";
     }
-    std::string line;
-    bool readAny = false;
+    std::string& ahead = file->ahead;
+    size_t searched = 0;
+    bool endOfFile = false;
     char buffer[4096];
-    for (;;) {
+    size_t lf;
+    while ((lf = ahead.find('\n', searched)) == std::string::npos && !endOfFile) {
+        searched = ahead.size();
         const ssize_t n = screen::ReadSome(file->fd, buffer, sizeof buffer);
         if (n < 0) {
-            screen::RaiseError(screen::OpenErrorNumber(errno), loc);
+            // Nothing more can be read: the end, so a caller that goes on stops.
+            const int error = errno;
+            file->atEnd = true;
+            ahead.clear();
+            screen::RaiseError(screen::OpenErrorNumber(error), loc);
             return "";
         }
-        if (n == 0) {
-            // No LF follows: the rest of the file is the line, a final CR included.
-            file->atEnd = true;
-            if (!readAny) {
-                screen::RaiseError(62, loc);
-                return "";
-            }
-            return line;
+        if (n == 0) endOfFile = true;
+        ahead.append(buffer, static_cast<size_t>(n));
+    }
+    std::string line;
+    if (lf == std::string::npos) {
+        // No LF follows: the rest of the file is the line.
+        file->atEnd = true;
+        if (ahead.empty()) {
+            screen::RaiseError(62, loc);
+            return "";
         }
-        readAny = true;
-        const char* begin = buffer;
-        const char* end = buffer + n;
-        const char* lf = std::find(begin, end, '\n');
-        if (lf == end) {
-            line.append(begin, end);
-            continue;
-        }
-        line.append(begin, lf);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // At most two bytes after the LF are skipped and end the file; else
-        // the read position goes back to just after the LF.
-        size_t following = static_cast<size_t>(end - lf - 1);
-        while (following < 3) {
-            char more[3];
-            const ssize_t m = screen::ReadSome(file->fd, more, 3 - following);
-            if (m <= 0) break;
-            following += static_cast<size_t>(m);
-        }
-        if (following < 3) {
-            file->atEnd = true;
-        } else {
-            ::lseek(file->fd, -static_cast<off_t>(following), SEEK_CUR);
-        }
+        line.swap(ahead);
         return line;
     }
+    line.assign(ahead, 0, lf);
+    ahead.erase(0, lf + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (ahead.empty()) {
+        // Whether anything follows the LF decides whether this was the last line.
+        const ssize_t n = screen::ReadSome(file->fd, buffer, sizeof buffer);
+        if (n > 0) ahead.assign(buffer, static_cast<size_t>(n));
+        else file->atEnd = true;
+    }
+    return line;
 }
 
 int32_t AtEndOfFile(int32_t number, SrcLoc loc) {

@@ -152,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"Lf", "abc\nhello\nxyz", {"abc", "hello", "xyz"}},
         LinesCase{"CrLf", "abc\r\nhello\r\nxyz\r\n", {"abc", "hello", "xyz"}},
         LinesCase{"Mixed", "abc\r\nhello\nxyz\r\n", {"abc", "hello", "xyz"}},
+        // However short, the user's last line is drawn.
+        LinesCase{"ShortLastLineLf", "A\nB\n", {"A", "B"}},
+        LinesCase{"ShortLastLineCrLf", "A\r\nB\r\n", {"A", "B"}},
+        LinesCase{"ShortLastLineWithoutLf", "A\nB", {"A", "B"}},
+        LinesCase{"SingleLineOfOneByte", "A\n", {"A"}},
         // Without a line feed after it, a last line keeps its CR, drawn as glyph 13.
         LinesCase{"LastLineEndsInCr", "abc\r\nhello\r", {"abc", "hello\r"}},
         LinesCase{"EmptyLineKeepsItsRow", "abc\n\nxyz\n", {"abc", "", "xyz"}},

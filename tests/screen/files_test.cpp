@@ -65,18 +65,30 @@ TEST_P(ReadLineRules, SplitsAsDescribed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadLineRules,
-    ::testing::Values(LinesCase{"LF endings: the last two bytes are skipped", "A\nB\n", {"A"}},
+    ::testing::Values(LinesCase{"LF endings", "A\nB\n", {"A", "B"}},
                       LinesCase{"CR LF endings", "A\r\nB\r\n", {"A", "B"}},
-                      LinesCase{"no final LF", "one\ntwo", {"one", "two"}},
+                      LinesCase{"no final LF", "A\nB", {"A", "B"}},
+                      LinesCase{"no final LF, longer", "one\ntwo", {"one", "two"}},
+                      LinesCase{"two bytes after the last LF", "A\nBC", {"A", "BC"}},
+                      LinesCase{"three bytes after the last LF", "A\nBC\n", {"A", "BC"}},
+                      LinesCase{"a final LF adds no empty line", "A\n", {"A"}},
+                      LinesCase{"a final CR LF adds no empty line", "x\r\n", {"x"}},
+                      LinesCase{"a lone LF is one empty line", "\n", {""}},
+                      LinesCase{"two LFs are two empty lines", "\n\n", {"", ""}},
                       LinesCase{"final CR without LF stays", "ab\ncd\r", {"ab", "cd\r"}},
-                      LinesCase{"three bytes after the LF are a line", "A\nBC\n", {"A", "BC"}},
-                      LinesCase{"one byte after the LF is skipped", "A\nB", {"A"}},
+                      LinesCase{"a lone CR is a line", "\r", {"\r"}},
                       LinesCase{"empty lines", "\n\n\nxyz", {"", "", "", "xyz"}},
                       LinesCase{"only one CR before the LF is dropped", "a\r\r\nbcd", {"a\r", "bcd"}},
                       LinesCase{"bytes are kept", std::string("\t\0\x01\n\xff\xfe\xfd", 7),
                                 {std::string("\t\0\x01", 3), "\xff\xfe\xfd"}},
                       LinesCase{"a line longer than a read buffer", std::string(10000, 'q') + "\nrest",
-                                {std::string(10000, 'q'), "rest"}}));
+                                {std::string(10000, 'q'), "rest"}},
+                      LinesCase{"the last LF ends a read buffer", std::string(4095, 'q') + "\n",
+                                {std::string(4095, 'q')}},
+                      LinesCase{"a line after an LF that ends a read buffer", std::string(4095, 'q') + "\nB",
+                                {std::string(4095, 'q'), "B"}},
+                      LinesCase{"a CR LF split by a read buffer", std::string(4095, 'q') + "\r\nB\r\n",
+                                {std::string(4095, 'q'), "B"}}));
 
 TEST_F(FilesTest, EmptyFileIsNotAtEndUntilReadThenRaisesInputPastEnd) {
     OpenFile(Path("new.txt"), FileMode::Binary, 1);  // created empty
@@ -88,6 +100,47 @@ TEST_F(FilesTest, EmptyFileIsNotAtEndUntilReadThenRaisesInputPastEnd) {
     EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{62}));
     struct stat st {};
     EXPECT_EQ(stat(Path("new.txt").c_str(), &st), 0);
+}
+
+TEST_F(FilesTest, AtEndOfFileTurnsTrueWithTheLastLine) {
+    for (const std::string bytes : {"A\nB\n", "A\nB", "A\r\nB\r\n"}) {
+        SCOPED_TRACE(bytes);
+        Write("t.txt", bytes);
+        OpenFile(Path("t.txt"), FileMode::Binary, 1);
+        EXPECT_EQ(AtEndOfFile(1), False);
+        EXPECT_EQ(ReadLine(1), "A");
+        EXPECT_EQ(AtEndOfFile(1), False);
+        EXPECT_EQ(ReadLine(1), "B");
+        EXPECT_EQ(AtEndOfFile(1), True);
+        CloseFile(1);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FilesTest, WritingAfterReadingWritesWhereReadingStands) {
+    // ReadLine reads ahead; a write must not land past what was given out.
+    Write("rw.txt", "one\ntwo\nthree\n");
+    OpenFile(Path("rw.txt"), FileMode::Binary, 1);
+    EXPECT_EQ(ReadLine(1), "one");
+    WriteBytes(1, "TWO");
+    EXPECT_EQ(ReadLine(1), "");
+    EXPECT_EQ(ReadLine(1), "three");
+    CloseFile(1);
+    EXPECT_EQ(Contents("rw.txt"), "one\nTWO\nthree\n");
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FilesTest, AFailedReadRaisesAndEndsTheFile) {
+    // Our own memory at address 0 cannot be read (EIO). A caller that goes on
+    // after the error finds the end of the file, not the same error forever.
+    OpenFile("/proc/self/mem", FileMode::Binary, 1);
+    ASSERT_TRUE(reports.empty());
+    EXPECT_EQ(AtEndOfFile(1), False);
+    EXPECT_EQ(ReadLine(1), "");
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{68}));
+    EXPECT_EQ(AtEndOfFile(1), True);
+    EXPECT_EQ(ReadLine(1), "");
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{62}));
 }
 
 TEST_F(FilesTest, ReadingPastTheLastLineRaisesInputPastEnd) {
