@@ -1,0 +1,78 @@
+// Runs the benchmarks, then compares the medians of this run: the frame with
+// its memory floor, the frame rate, the start-up and the text-layer tool
+// against ImageMagick.
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+// Keeps the median real time of each benchmark in seconds (the single run's
+// time when there are no repetitions), and reports as the console does.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians[name] = seconds;
+                median_seen_[name] = true;
+            } else if (run.run_type == Run::RT_Iteration && !median_seen_[name]) {
+                medians[name] = seconds;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    std::map<std::string, bool> median_seen_;
+};
+
+const double* Find(const MedianReporter& r, const char* name) {
+    const auto it = r.medians.find(name);
+    return it == r.medians.end() ? nullptr : &it->second;
+}
+
+void PrintSummary(const MedianReporter& r) {
+    const double* frame = Find(r, "BM_ShowcaseFrame");
+    const double* floor = Find(r, "BM_MemoryFloor");
+    const double* startUp = Find(r, "BM_StartUp");
+    const double* tool = Find(r, "BM_TextLayerTool");
+    const double* magick = Find(r, "BM_ImageMagickTextLayer");
+    std::printf("\nSummary (medians of this run)\n");
+    if (frame)
+        std::printf("  showcase frame:        %8.3f ms = %6.0f frames per second (target at least 400)\n",
+                    *frame * 1e3, 1 / *frame);
+    if (floor) std::printf("  memory floor:          %8.3f ms\n", *floor * 1e3);
+    if (frame && floor) std::printf("  frame / floor:         %8.2f (target at most 4)\n", *frame / *floor);
+    if (startUp) std::printf("  start-up:              %8.3f ms (target under 20 ms)\n", *startUp * 1e3);
+    if (tool) std::printf("  text-layer tool:       %8.1f ms\n", *tool * 1e3);
+    if (magick) std::printf("  ImageMagick convert:   %8.1f ms\n", *magick * 1e3);
+    if (tool && magick) std::printf("  tool / ImageMagick:    %8.2f (target below 1)\n", *tool / *magick);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintSummary(reporter);
+    if (!bench::ScratchFolder().empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(bench::ScratchFolder(), error);
+    }
+    return 0;
+}
