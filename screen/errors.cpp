@@ -1,6 +1,7 @@
 // RuntimeError reports and the decision whether to go on.
 #include "screen/internal.h"
 
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@ namespace {
 ErrorDecision decision;
 std::string programName;
 bool programNameSet = false;
+// Read by whichever thread ends the process.
+std::atomic<bool> errorRaised{false};
 
 }  // namespace
 
@@ -57,7 +60,12 @@ bool DefaultErrorDecision(const ErrorReport& report) {
     return ShowErrorDialog(report) == 1;
 }
 
+bool ErrorRaised() { return errorRaised; }
+
+void ForgetRaisedErrors() { errorRaised = false; }
+
 void RaiseError(int32_t number, const SrcLoc& loc) {
+    errorRaised = true;
     ErrorReport report;
     report.number = number;
     report.title = "Unhandled Error #" + std::to_string(number) + " - " + ProgramName();

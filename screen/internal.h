@@ -46,6 +46,11 @@ const std::array<uint8_t, 4096>& BuiltInFont();
 // only when the answer is to go on; the caller then yields its failure result.
 void RaiseError(int32_t number, const SrcLoc& loc);
 const char* ErrorMessage(int32_t number);
+// Whether a RuntimeError has been raised in this run: a run that went on after
+// one ends with status 1, not 0. Tests that run several programs in one
+// process forget the earlier ones.
+bool ErrorRaised();
+void ForgetRaisedErrors();
 
 struct ErrorReport {
     int32_t number;
@@ -82,7 +87,8 @@ int ShowErrorDialog(const ErrorReport& report);
 void SetTimeSource(std::function<double()> secondsSinceMidnight);
 // Keys arrive from the window thread.
 void PushKey(const std::string& key);
-// Ends the process with `status` after closing files and the window.
+// Ends the process with `status` after closing files and the window; a
+// status 0 becomes 1 when a RuntimeError has been raised.
 [[noreturn]] void Shutdown(int status);
 
 }  // namespace screen

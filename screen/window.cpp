@@ -620,6 +620,8 @@ int ShowErrorDialog(const ErrorReport& report) {
 [[noreturn]] void Shutdown(int status) {
     static std::atomic<bool> ending{false};
     if (ending.exchange(true)) Park();  // another thread is already ending the process
+    // Going on after an error does not make the run a success.
+    if (status == 0 && ErrorRaised()) status = 1;
     CloseAllFiles();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,7 +46,8 @@ TEST(TextLayerToolDeathTest, GoingOnPastLineHundredStoresAndDrawsNothingMore) {
     for (int i = 1; i <= 103; ++i) text += std::to_string(i) + "\n";
     std::ofstream(dir / "textlayer.txt", std::ios::binary) << text;
 
-    EXPECT_EXIT(RunToolAnsweringYes(dir, log), ::testing::ExitedWithCode(0), "");
+    // The BMP is written, but the run went on after errors: not a success.
+    EXPECT_EXIT(RunToolAnsweringYes(dir, log), ::testing::ExitedWithCode(1), "");
 
     // Each extra line fails twice, once where it is stored and once where it is drawn.
     std::ostringstream errors;
@@ -76,6 +79,29 @@ TEST(TextLayerToolDeathTest, GoingOnPastLineHundredStoresAndDrawsNothingMore) {
         }
     }
     EXPECT_EQ(differences, 0);
+    fs::remove_all(dir);
+}
+
+TEST(TextLayerToolDeathTest, AMissingPictureAnsweredYesEndsWithStatusOneAndNoBmp) {
+    std::string pattern = (fs::path(testing::TempDir()) / "brevolandis-yes-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const fs::path log = dir / "errors.log";
+    std::ofstream(dir / "textlayer.txt", std::ios::binary) << "abc\n";
+
+    // Without a picture the writer finds no image and ends through the key prompt.
+    EXPECT_EXIT(
+        {
+            screen::ForgetRaisedErrors();
+            if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(3);
+            RunToolAnsweringYes(dir, log);
+        },
+        ::testing::ExitedWithCode(1), "");
+
+    std::ostringstream errors;
+    errors << std::ifstream(log).rdbuf();
+    EXPECT_EQ(errors.str().substr(0, 4), "258\n") << errors.str();
+    EXPECT_FALSE(fs::exists(dir / "text_pic.bmp"));
     fs::remove_all(dir);
 }
 

@@ -338,6 +338,7 @@ std::string TextScreenFileName;
 
 // Under the screen layer without a display, with no key to read.
 [[noreturn]] void SaveTextScreenHeadless() {
+    screen::ForgetRaisedErrors();  // earlier tests' errors are not this run's
     unsetenv("DISPLAY");
     if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(3);
     char name[] = "bmp_tests";

@@ -4,6 +4,8 @@
 
 #include "fonts/glyph_data.h"
 
+#include <cstdio>
+
 namespace {
 
 class ErrorsTest : public ScreenTest {};
@@ -37,6 +39,45 @@ TEST_F(ErrorsTest, NoEndsTheProgramWithStatusOne) {
         },
         ::testing::ExitedWithCode(1), "");
 }
+
+// How a run ends, by whether it went on (Yes) after a RuntimeError: a failure
+// that was answered Yes must not end as a success.
+struct EndCase {
+    const char* name;
+    bool raiseFirst;
+    bool forgetAfter;  // as a test process does between two runs
+    bool afterKeyPress;
+    int status;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramEndStatus : public ErrorsTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ProgramEndStatus, IsOneOnlyWhenAnErrorWasRaised) {
+    const EndCase c = GetParam();
+    EXPECT_EXIT(
+        {
+            screen::ForgetRaisedErrors();
+            // Without a window the prompt waits on standard input.
+            if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(3);
+            if (c.raiseFirst) Chr(-1);
+            if (c.raiseFirst != screen::ErrorRaised()) std::_Exit(4);
+            if (c.forgetAfter) screen::ForgetRaisedErrors();
+            if (c.afterKeyPress) EndAfterKeyPress();
+            EndProgram();
+        },
+        ::testing::ExitedWithCode(c.status), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ProgramEndStatus,
+    ::testing::Values(EndCase{"EndProgramWithoutError", false, false, false, 0},
+                      EndCase{"EndProgramAfterYes", true, false, false, 1},
+                      EndCase{"EndAfterKeyPressWithoutError", false, false, true, 0},
+                      EndCase{"EndAfterKeyPressAfterYes", true, false, true, 1},
+                      EndCase{"EndProgramAfterForgetting", true, true, false, 0}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ErrorsTest, DefaultDecisionWithoutAWindowPrintsAndSaysNo) {
     const screen::ErrorReport report{5, "Unhandled Error #5 - x", "Line: 1 (in main module)\nIllegal function call\nContinue?"};

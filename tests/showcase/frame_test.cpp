@@ -505,6 +505,7 @@ class EscInAPass : public ComposedFrame, public ::testing::WithParamInterface<Es
 TEST_P(EscInAPass, EndsBeforeTheFrameIsDrawn) {
     EXPECT_EXIT(
         {
+            screen::ForgetRaisedErrors();  // earlier tests' errors are not this run's
             screen::SetErrorDecision([](const screen::ErrorReport&) -> bool { std::_Exit(3); });
             Canvas = MakeFrame(8, 16, 0);
             SelectScreen(Canvas);

@@ -121,6 +121,7 @@ TEST_F(LoopRules, BFollowedByEscTogglesOnceAndGoesOn) {
 TEST_F(LoopRules, EscAsTheFirstKeyEndsTheProgramWithStatus0) {
     EXPECT_EXIT(
         {
+            screen::ForgetRaisedErrors();  // earlier tests' errors are not this run's
             screen::PushKey("\x1b");
             screen::PushKey("B");
             HandleKey();
