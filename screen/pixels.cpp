@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace screen {
 namespace {
@@ -109,7 +115,127 @@ void ForEachRow(const std::vector<int64_t>& xs, const std::vector<int64_t>& ys, 
         op(y0 + static_cast<int64_t>(j), ys[j], x0, xs);
 }
 
+// ---- 1:1 copies -----------------------------------------------------------
+// Rectangles of equal size copy source pixel (s.x1 + u, s.y1 + v) onto target
+// pixel (t.x1 + u, t.y1 + v); only offsets inside both images are kept.
+struct Window1to1 {
+    int64_t x, y, sx, sy, w, h;  // first target and source pixel, size
+};
+
+bool ClipOneToOne(const Box& t, const Box& s, const Image& source, const Image& destination, Window1to1& c) {
+    const int64_t u1 = std::max({int64_t{0}, -t.x1, -s.x1});
+    const int64_t u2 = std::min({t.Width(), destination.width - t.x1, source.width - s.x1});
+    const int64_t v1 = std::max({int64_t{0}, -t.y1, -s.y1});
+    const int64_t v2 = std::min({t.Height(), destination.height - t.y1, source.height - s.y1});
+    if (u1 >= u2 || v1 >= v2) return false;
+    c = {t.x1 + u1, t.y1 + v1, s.x1 + u1, s.y1 + v1, u2 - u1, v2 - v1};
+    return true;
+}
+
+// Palette indices onto 32-bit pixels: the palette is the lookup table (its
+// entries are opaque), the TransparentIndex is skipped. Eight indices at a
+// time are tested at once: a glyph row is often all background or all set.
+void RowPaletteToArgb(uint32_t* out, const uint8_t* in, int64_t n, const uint32_t* palette, int transparent) {
+    if (transparent < 0) {
+        for (int64_t i = 0; i < n; ++i) out[i] = palette[in[i]] | 0xFF000000u;
+        return;
+    }
+    const uint64_t spread = 0x0101010101010101ull * static_cast<uint8_t>(transparent);
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, in + i, 8);
+        const uint64_t diff = eight ^ spread;  // zero bytes are transparent pixels
+        if (diff == 0) continue;
+        const bool noneTransparent = ((diff - 0x0101010101010101ull) & ~diff & 0x8080808080808080ull) == 0;
+        if (noneTransparent) {
+            for (int k = 0; k < 8; ++k) out[i + k] = palette[in[i + k]] | 0xFF000000u;
+        } else {
+            for (int k = 0; k < 8; ++k)
+                if (in[i + k] != transparent) out[i + k] = palette[in[i + k]] | 0xFF000000u;
+        }
+    }
+    for (; i < n; ++i)
+        if (in[i] != transparent) out[i] = palette[in[i]] | 0xFF000000u;
+}
+
+// One 32-bit pixel through the PixelWriteRule, with the two common alphas first.
+inline void ArgbPixel(uint32_t& out, uint32_t c) {
+    const uint32_t a = c >> 24;
+    if (a == 255) {
+        out = c;
+    } else if (a != 0) {
+        out = ApplyPixelRule(out, c);
+    }
+}
+
+// 32-bit pixels through the PixelWriteRule, eight at a time: eight of alpha 0
+// leave the target as it is, eight of alpha 255 are stored, a mix of only
+// those two is a select; blending is left to the pixels that need it.
+void RowArgbToArgb(uint32_t* out, const uint32_t* in, int64_t n) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi32(1), fe = _mm_set1_epi32(0xFE), zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
+        const __m128i a0 = _mm_srli_epi32(c0, 24), a1 = _mm_srli_epi32(c1, 24);
+        // Non-zero lanes have an alpha from 1 to 254.
+        const __m128i partial = _mm_or_si128(_mm_and_si128(_mm_add_epi32(a0, one), fe), _mm_and_si128(_mm_add_epi32(a1, one), fe));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(partial, zero)) != 0xFFFF) {
+            for (int k = 0; k < 8; ++k) ArgbPixel(out[i + k], in[i + k]);
+            continue;
+        }
+        const __m128i m0 = _mm_srai_epi32(c0, 31), m1 = _mm_srai_epi32(c1, 31);  // all ones where alpha is 255
+        const int opaque = _mm_movemask_epi8(_mm_and_si128(m0, m1)), any = _mm_movemask_epi8(_mm_or_si128(m0, m1));
+        __m128i* o = reinterpret_cast<__m128i*>(out + i);
+        if (any == 0) continue;
+        if (opaque == 0xFFFF) {
+            _mm_storeu_si128(o, c0);
+            _mm_storeu_si128(o + 1, c1);
+            continue;
+        }
+        _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(m0, c0), _mm_andnot_si128(m0, _mm_loadu_si128(o))));
+        _mm_storeu_si128(o + 1, _mm_or_si128(_mm_and_si128(m1, c1), _mm_andnot_si128(m1, _mm_loadu_si128(o + 1))));
+    }
+#endif
+    for (; i < n; ++i) ArgbPixel(out[i], in[i]);
+}
+
+void RowPaletteToPalette(uint8_t* out, const uint8_t* in, int64_t n, int transparent) {
+    if (transparent < 0) {
+        std::memcpy(out, in, static_cast<size_t>(n));
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i)
+        if (in[i] != transparent) out[i] = in[i];
+}
+
+void CopyOneToOne(const Image& source, Image& destination, const Window1to1& c) {
+    const int64_t sw = source.width, dw = destination.width;
+    for (int64_t v = 0; v < c.h; ++v) {
+        const int64_t sAt = (c.sy + v) * sw + c.sx, dAt = (c.y + v) * dw + c.x;
+        if (destination.kind == ImageKind::Argb32) {
+            uint32_t* out = destination.argb.data() + dAt;
+            if (source.kind == ImageKind::Palette) {
+                RowPaletteToArgb(out, source.indices.data() + sAt, c.w, source.palette.data(), source.transparentIndex);
+            } else {
+                RowArgbToArgb(out, source.argb.data() + sAt, c.w);
+            }
+        } else {
+            RowPaletteToPalette(destination.indices.data() + dAt, source.indices.data() + sAt, c.w,
+                                source.transparentIndex);
+        }
+    }
+}
+
+// ---- Stretched copies -------------------------------------------------------
 void CopyFast(const Image& source, Image& destination, const Box& t, const Box& s) {
+    if (t.Width() == s.Width() && t.Height() == s.Height()) {
+        Window1to1 window;
+        if (ClipOneToOne(t, s, source, destination, window)) CopyOneToOne(source, destination, window);
+        return;
+    }
     int64_t x0, y0;
     const std::vector<int64_t> xs =
         AxisSamples(t.x1, t.Width(), s.x1, s.Width(), destination.width, source.width, x0);
@@ -184,11 +310,11 @@ void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destin
     const Box t = Normalise(target);
     const Box s = sourceRect ? Normalise(*sourceRect) : Box{0, 0, source->width - 1L, source->height - 1L};
     // A copy within one image reads the pixels as they were before it.
-    Image copy;
+    std::unique_ptr<Image> copy;
     const Image* from = source;
     if (source == destination) {
-        copy = *source;
-        from = &copy;
+        copy = std::make_unique<Image>(*source);
+        from = copy.get();
     }
     if (fastPaths) {
         CopyFast(*from, *destination, t, s);

@@ -7,14 +7,93 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace screen {
 namespace {
 
 constexpr int CellWidth = 8;
 constexpr int CellHeight = 16;
 
-// Glyph cell, clipped to the image, with one loop per kind of colour pair so
-// that opaque colours are plain stores.
+// Row masks: for a glyph row with bits b, entry b holds all ones for each of
+// its 8 pixels that is set (bit 7 leftmost), so a row is drawn as selects
+// instead of a bit test per pixel.
+struct alignas(16) RowMaskTable {
+    alignas(16) uint32_t masks[256][CellWidth];
+};
+
+constexpr RowMaskTable MakeRowMasks() {
+    RowMaskTable table{};
+    for (int b = 0; b < 256; ++b)
+        for (int c = 0; c < CellWidth; ++c) table.masks[b][c] = (b & (0x80 >> c)) ? 0xFFFFFFFFu : 0u;
+    return table;
+}
+
+constexpr RowMaskTable RowMasks = MakeRowMasks();
+
+// How a colour pair writes a 32-bit cell. With both alphas 0 or 255 a pixel is
+// a select: the colour for its bit, or the target kept where that colour has
+// alpha 0. Other alphas blend pixel by pixel.
+struct CellColours {
+    uint32_t fg, bg;
+    bool select;      // both alphas 0 or 255
+    bool nothing;     // both alphas 0: the cell leaves the image as it is
+    uint32_t keepFg;  // all ones when set pixels leave the target as it is
+    uint32_t keepBg;  // the same for the other pixels
+
+    CellColours(uint32_t foreground, uint32_t background) : fg(foreground), bg(background) {
+        const uint32_t fa = fg >> 24, ba = bg >> 24;
+        select = (fa == 0 || fa == 255) && (ba == 0 || ba == 255);
+        nothing = fa == 0 && ba == 0;
+        keepFg = fa == 0 ? 0xFFFFFFFFu : 0u;
+        keepBg = ba == 0 ? 0xFFFFFFFFu : 0u;
+    }
+};
+
+// Pixels c1 to c2 - 1 of one glyph row.
+inline void GlyphRowArgb(uint32_t* out, unsigned bits, int64_t c1, int64_t c2, const CellColours& k) {
+    const uint32_t* m = RowMasks.masks[bits];
+    if (!k.select) {
+        for (int64_t c = c1; c < c2; ++c) out[c] = ApplyPixelRule(out[c], m[c] ? k.fg : k.bg);
+        return;
+    }
+    const uint32_t flip = k.fg ^ k.bg;
+    if ((k.keepFg | k.keepBg) == 0) {
+        for (int64_t c = c1; c < c2; ++c) out[c] = k.bg ^ (flip & m[c]);
+        return;
+    }
+    for (int64_t c = c1; c < c2; ++c) {
+        const uint32_t keep = (k.keepFg & m[c]) | (k.keepBg & ~m[c]);
+        out[c] = ((k.bg ^ (flip & m[c])) & ~keep) | (out[c] & keep);
+    }
+}
+
+// A whole row of 8 pixels: the same, four pixels at a time where SSE2 is there.
+inline void GlyphRowArgb8(uint32_t* out, unsigned bits, const CellColours& k) {
+#if defined(__SSE2__)
+    const __m128i* m = reinterpret_cast<const __m128i*>(RowMasks.masks[bits]);
+    const __m128i m0 = _mm_load_si128(m), m1 = _mm_load_si128(m + 1);
+    const __m128i bg = _mm_set1_epi32(static_cast<int>(k.bg)), flip = _mm_set1_epi32(static_cast<int>(k.fg ^ k.bg));
+    const __m128i v0 = _mm_xor_si128(bg, _mm_and_si128(flip, m0)), v1 = _mm_xor_si128(bg, _mm_and_si128(flip, m1));
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    if ((k.keepFg | k.keepBg) == 0) {
+        _mm_storeu_si128(o, v0);
+        _mm_storeu_si128(o + 1, v1);
+        return;
+    }
+    const __m128i keepFg = _mm_set1_epi32(static_cast<int>(k.keepFg)), keepBg = _mm_set1_epi32(static_cast<int>(k.keepBg));
+    const __m128i keep0 = _mm_or_si128(_mm_and_si128(keepFg, m0), _mm_andnot_si128(m0, keepBg));
+    const __m128i keep1 = _mm_or_si128(_mm_and_si128(keepFg, m1), _mm_andnot_si128(m1, keepBg));
+    _mm_storeu_si128(o, _mm_or_si128(_mm_andnot_si128(keep0, v0), _mm_and_si128(_mm_loadu_si128(o), keep0)));
+    _mm_storeu_si128(o + 1, _mm_or_si128(_mm_andnot_si128(keep1, v1), _mm_and_si128(_mm_loadu_si128(o + 1), keep1)));
+#else
+    GlyphRowArgb(out, bits, 0, CellWidth, k);
+#endif
+}
+
+// Glyph cell, clipped to the image.
 void DrawGlyphFast(Image& image, int64_t x, int64_t y, uint8_t code, uint32_t fg, uint32_t bg) {
     const int64_t c1 = std::max<int64_t>(0, -x), c2 = std::min<int64_t>(CellWidth, image.width - x);
     const int64_t r1 = std::max<int64_t>(0, -y), r2 = std::min<int64_t>(CellHeight, image.height - y);
@@ -29,19 +108,41 @@ void DrawGlyphFast(Image& image, int64_t x, int64_t y, uint8_t code, uint32_t fg
         }
         return;
     }
-    const uint32_t fa = fg >> 24, ba = bg >> 24;
-    for (int64_t r = r1; r < r2; ++r) {
-        uint32_t* out = image.argb.data() + (y + r) * image.width + x;
-        const unsigned bits = glyph[r];
-        if (fa == 255 && ba == 255) {
-            for (int64_t c = c1; c < c2; ++c) out[c] = (bits & (0x80u >> c)) ? fg : bg;
-        } else if (fa == 255 && ba == 0) {
-            for (int64_t c = c1; c < c2; ++c)
-                if (bits & (0x80u >> c)) out[c] = fg;
-        } else {
-            for (int64_t c = c1; c < c2; ++c) out[c] = ApplyPixelRule(out[c], (bits & (0x80u >> c)) ? fg : bg);
+    const CellColours colours(fg, bg);
+    if (colours.nothing) return;
+    for (int64_t r = r1; r < r2; ++r)
+        GlyphRowArgb(image.argb.data() + (y + r) * image.width + x, glyph[r], c1, c2, colours);
+}
+
+// Cells of `codes` side by side from (x, y). The cells wholly inside the image
+// are drawn row by row across the whole run; the cut ones at either edge
+// one by one.
+void DrawGlyphRunFast(Image& image, int64_t x, int64_t y, const uint8_t* codes, int64_t n, uint32_t fg,
+                      uint32_t bg) {
+    const int64_t r1 = std::max<int64_t>(0, -y), r2 = std::min<int64_t>(CellHeight, image.height - y);
+    if (r1 >= r2 || n <= 0 || x >= image.width) return;
+    // Cells first to last - 1 lie wholly inside; the range is empty when none does.
+    const int64_t first = x >= 0 ? 0 : (-x + CellWidth - 1) / CellWidth;
+    const int64_t last = std::min(n, (image.width - x) / CellWidth);
+    const CellColours colours(fg, bg);
+    if (image.kind != ImageKind::Argb32 || !colours.select || first >= last) {
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t left = x + CellWidth * i;
+            if (left >= image.width) break;
+            if (left + CellWidth > 0) DrawGlyphFast(image, left, y, codes[i], fg, bg);
+        }
+        return;
+    }
+    if (first > 0) DrawGlyphFast(image, x + CellWidth * (first - 1), y, codes[first - 1], fg, bg);
+    if (!colours.nothing) {
+        const uint8_t* font = BuiltInFont().data();
+        for (int64_t r = r1; r < r2; ++r) {
+            uint32_t* out = image.argb.data() + (y + r) * image.width + x;
+            for (int64_t i = first; i < last; ++i)
+                GlyphRowArgb8(out + CellWidth * i, font[codes[i] * CellHeight + r], colours);
         }
     }
+    if (last < n) DrawGlyphFast(image, x + CellWidth * last, y, codes[last], fg, bg);
 }
 
 void DrawGlyphPlain(Image& image, int64_t x, int64_t y, uint8_t code, uint32_t fg, uint32_t bg) {
@@ -108,6 +209,24 @@ void ClearForText(Image& image) {
         const uint8_t fill =
             image.kind == ImageKind::Text ? BlankCell : static_cast<uint8_t>(image.background & 255);
         std::fill(image.indices.begin(), image.indices.end(), fill);
+    }
+}
+
+// Bytes that act instead of being drawn.
+bool IsControl(uint8_t code) {
+    return code == 7 || code == 9 || code == 10 || code == 11 || code == 12 || code == 13 ||
+           (code >= 28 && code <= 31);
+}
+
+void DrawGlyphRun(Image& image, int64_t x, int64_t y, const uint8_t* codes, int64_t n, uint32_t fg, uint32_t bg) {
+    if (FastPaths()) {
+        DrawGlyphRunFast(image, x, y, codes, n, fg, bg);
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t left = x + CellWidth * i;
+        if (left >= image.width) break;
+        DrawGlyphPlain(image, left, y, codes[i], fg, bg);
     }
 }
 
@@ -192,7 +311,29 @@ void PrintText(const std::string& text, bool newline, SrcLoc loc) {
         } else if (image->cursorCol != 1 && image->cursorCol - 1 + static_cast<int64_t>(text.size()) > cols) {
             screen::NewRow(*image);
         }
-        for (const char ch : text) screen::PrintByte(*image, static_cast<uint8_t>(ch));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        const size_t n = text.size();
+        for (size_t i = 0; i < n;) {
+            // With fast paths, the bytes that land side by side in the cursor's
+            // row are drawn as one run; they move the cursor as one by one would.
+            const int64_t room = cols - image->cursorCol + 1;
+            if (!screen::FastPaths() || image->kind == ImageKind::Text || image->cursorHeld || room < 1 ||
+                image->cursorCol < 1 || screen::IsControl(bytes[i])) {
+                screen::PrintByte(*image, bytes[i++]);
+                continue;
+            }
+            int64_t k = 1;
+            while (i + static_cast<size_t>(k) < n && k < room && !screen::IsControl(bytes[i + static_cast<size_t>(k)])) ++k;
+            screen::DrawGlyphRun(*image, int64_t{image->cursorCol - 1} * 8, int64_t{image->cursorRow - 1} * 16,
+                                 bytes + i, k, image->foreground, image->background);
+            if (k == room) {
+                image->cursorCol = static_cast<int32_t>(cols);
+                image->cursorHeld = true;  // wait at the right edge for what comes next
+            } else {
+                image->cursorCol += static_cast<int32_t>(k);
+            }
+            i += static_cast<size_t>(k);
+        }
     }
     if (newline) screen::NewRow(*image);
     screen::MaybeAutoRefresh();
@@ -210,12 +351,8 @@ void PrintTextAt(int32_t x, int32_t y, const std::string& text, SrcLoc loc) {
                     static_cast<uint8_t>(text[i]);
         }
     } else {
-        for (size_t i = 0; i < text.size(); ++i) {
-            const int64_t left = int64_t{x} + 8 * static_cast<int64_t>(i);
-            if (left >= image->width) break;
-            screen::DrawGlyphCell(*image, left, y, static_cast<uint8_t>(text[i]), image->foreground,
-                                  image->background);
-        }
+        screen::DrawGlyphRun(*image, x, y, reinterpret_cast<const uint8_t*>(text.data()),
+                             static_cast<int64_t>(text.size()), image->foreground, image->background);
     }
     screen::MaybeAutoRefresh();
 }
