@@ -24,7 +24,9 @@ __extension__ typedef __int128 Wide;
 // cannot name a pixel of any image.
 bool PixelCoordinate(double v, int64_t& out) {
     if (!std::isfinite(v) || std::fabs(v) > 4e9) return false;
-    out = RoundHalfEven(v);
+    // Whole numbers, which is what the program passes, need no rounding.
+    const auto whole = static_cast<int64_t>(v);
+    out = static_cast<double>(whole) == v ? whole : RoundHalfEven(v);
     return true;
 }
 
@@ -329,7 +331,9 @@ void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destin
 void SetFastPaths(bool on) { fastPaths = on; }
 bool FastPaths() { return fastPaths; }
 
-void WritePixel(Image& image, int64_t x, int64_t y, uint32_t colour) {
+namespace {
+// The body of WritePixel, for SetPixel to take in without a call.
+[[gnu::always_inline]] inline void WritePixelHere(Image& image, int64_t x, int64_t y, uint32_t colour) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
     const size_t at = static_cast<size_t>(y * image.width + x);
     if (image.kind == ImageKind::Argb32) {
@@ -338,6 +342,9 @@ void WritePixel(Image& image, int64_t x, int64_t y, uint32_t colour) {
         image.indices[at] = static_cast<uint8_t>(colour & 255);
     }
 }
+}  // namespace
+
+void WritePixel(Image& image, int64_t x, int64_t y, uint32_t colour) { WritePixelHere(image, x, y, colour); }
 
 }  // namespace screen
 
@@ -352,7 +359,7 @@ void SetPixel(double x, double y, uint32_t colour, SrcLoc loc) {
         return;
     }
     int64_t px, py;
-    if (screen::PixelCoordinate(x, px) && screen::PixelCoordinate(y, py)) screen::WritePixel(*image, px, py, colour);
+    if (screen::PixelCoordinate(x, px) && screen::PixelCoordinate(y, py)) screen::WritePixelHere(*image, px, py, colour);
 }
 
 int64_t ReadPixel(double x, double y, SrcLoc loc) {
