@@ -81,9 +81,49 @@ bool ReadWholeFile(const std::string& name, std::vector<unsigned char>& data) {
     return ok;
 }
 
+// The decoder's JPEG reader fills each Huffman table without checking that the
+// table's counts fit its 256 entries, and writes past them when they do not.
+// False when a JPEG holds such a table where the decoder would read it: every
+// marker outside the length of a segment, in scan data and junk too.
+bool JpegHuffmanTablesFit(const std::vector<unsigned char>& data) {
+    const size_t size = data.size();
+    const auto at = [&](size_t i) -> unsigned { return i < size ? data[i] : 0u; };  // 0 past the end, as it reads
+    size_t p = 0;
+    while (p < size) {
+        if (data[p] != 0xFF) {
+            ++p;
+            continue;
+        }
+        while (p < size && data[p] == 0xFF) ++p;
+        if (p >= size) break;
+        const unsigned marker = data[p++];
+        // Stuffed bytes, restarts, start of image and TEM stand alone; end of image ends it.
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD9) break;
+        const size_t length = at(p) << 8 | at(p + 1);
+        if (length < 2) break;  // refused by the decoder
+        if (marker == 0xC4) {
+            size_t q = p + 2;
+            int64_t left = static_cast<int64_t>(length) - 2;
+            while (left > 0) {
+                const unsigned kind = at(q++);
+                if ((kind >> 4) > 1 || (kind & 15) > 3) break;  // refused by the decoder
+                size_t count = 0;
+                for (int i = 0; i < 16; ++i) count += at(q++);
+                if (count > 256) return false;
+                q += count;
+                left -= 17 + static_cast<int64_t>(count);
+            }
+        }
+        p += length;
+    }
+    return true;
+}
+
 ImageHandle DecodeImage(const std::vector<unsigned char>& data) {
     const int length = static_cast<int>(data.size());
     int width = 0, height = 0, channels = 0;
+    if (!data.empty() && data[0] == 0xFF && !JpegHuffmanTablesFit(data)) return -1;
     // Refuse huge declared sizes before the decoder allocates for them.
     if (!stbi_info_from_memory(data.data(), length, &width, &height, &channels)) return -1;
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > MaxImagePixels) return -1;
@@ -110,6 +150,10 @@ Image* FindImage(ImageHandle handle) {
     const int64_t index = -2 - static_cast<int64_t>(handle);
     if (index >= static_cast<int64_t>(images.size())) return nullptr;
     return images[static_cast<size_t>(index)].get();
+}
+
+void FreeImage(ImageHandle handle) {
+    if (FindImage(handle) != nullptr) images[static_cast<size_t>(-2 - static_cast<int64_t>(handle))].reset();
 }
 
 ImageHandle ScreenHandle() { return screenImage; }

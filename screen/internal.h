@@ -33,6 +33,9 @@ struct Image {
 
 // The image a handle names, or nullptr. Only the program's thread calls these.
 Image* FindImage(ImageHandle handle);
+// Frees an image; its handle names nothing from then on and is never reused.
+// The program never frees one: this is for fuzzers that make images by the million.
+void FreeImage(ImageHandle handle);
 ImageHandle ScreenHandle();
 ImageHandle DestinationHandle();
 ImageHandle SourceHandle();

@@ -7,7 +7,7 @@ packages=(
   freeglut3-dev libglew-dev libgl-dev libgl1-mesa-dri libstb-dev libgif-dev
   console-data console-setup-linux fonts-spleen xfonts-base xfonts-terminus xfonts-terminus-oblique xfonts-shinonome xfonts-efont-unicode xfonts-efont-unicode-ib
   xvfb xauth xdotool x11-apps x11-utils imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
 )
 missing=()
 for p in "${packages[@]}"; do

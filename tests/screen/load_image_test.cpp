@@ -148,6 +148,39 @@ TEST_F(LoadImageTest, FailuresGiveMinusOneWithoutAnError) {
     EXPECT_TRUE(reports.empty());
 }
 
+// The decoder fills a JPEG Huffman table without checking that its counts fit
+// 256 entries; such a file must be refused before it writes past them (the
+// sanitizer build sees the write).
+TEST_F(LoadImageTest, JpegHuffmanTableTooLargeIsRefusedAndAGoodOneStillLoads) {
+    std::vector<unsigned char> grey(8 * 8 * 3, 90);
+    ASSERT_TRUE(stbi_write_jpg(Path("good.jpg").c_str(), 8, 8, 3, grey.data(), 90));
+    std::ifstream in(Path("good.jpg"), std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t dht = good.find("\xff\xc4");
+    ASSERT_NE(dht, std::string::npos);
+
+    std::string bad = good;
+    bad.replace(dht + 5, 16, std::string(16, '\xff'));  // 4080 codes in the first table
+    // The same bytes inside a comment segment are not a table: that file still loads.
+    const std::string comment = std::string("\xff\xfe\x00\x17\xff\xc4\x00\x13\x00", 9) + std::string(16, '\xff');
+    const std::string commented = good.substr(0, 2) + comment + good.substr(2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    for (const Case& c : {Case{"good.jpg", good, true}, Case{"bad.jpg", bad, false},
+                          Case{"commented.jpg", commented, true}}) {
+        Write(c.name, c.bytes);
+        const ImageHandle image = LoadImage(Path(c.name));
+        EXPECT_EQ(image < -1, c.loads) << c.name;
+        if (image < -1) {
+            EXPECT_EQ(Pixels(image).size(), 64u) << c.name;
+        }
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(LoadImageTest, HugeDeclaredSizeIsRefusedBeforeDecoding) {
     Write("huge.gif", TinyGif(16384, 16384));  // 256 Mi pixels declared, 3 drawn
     EXPECT_EQ(LoadImage(Path("huge.gif")), -1);
