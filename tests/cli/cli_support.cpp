@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,10 @@ RunResult RunFolder::Run(const std::vector<std::string>& args, const RunOptions&
             // A write past the limit then fails with an error instead of a signal.
             signal(SIGXFSZ, SIG_IGN);
         }
+        if (options.runAs >= 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.runAs)) != 0 ||
+             setuid(static_cast<uid_t>(options.runAs)) != 0))
+            _exit(125);
         alarm(120);  // a safety net against a hang, far beyond any normal run
         execve(exe.c_str(), argv.data(), envp.data());
         _exit(127);

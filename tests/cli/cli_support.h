@@ -22,6 +22,8 @@ struct RunResult {
 struct RunOptions {
     // Largest file the program may write (RLIMIT_FSIZE); 0 for no limit.
     uint64_t fileSizeLimit = 0;
+    // User and group id to run as (from root, so that permissions bind); -1 keeps ours.
+    int runAs = -1;
 };
 
 // A temporary folder holding a copy of the executable; removed at the end.

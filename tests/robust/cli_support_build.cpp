@@ -1,0 +1,2 @@
+// The end-to-end helpers of tests/cli, built into this test program as well.
+#include "../cli/cli_support.cpp"
