@@ -4,6 +4,7 @@
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,9 @@ namespace {
 // time when there are no repetitions), and reports as the console does.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal.
+    MedianReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     std::map<std::string, double> medians;
 
     void ReportRuns(const std::vector<Run>& runs) override {
