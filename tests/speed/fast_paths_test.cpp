@@ -246,15 +246,18 @@ std::string RandomText(Lcg& random) {
     return text;
 }
 
-// Sequences of PrintText, SetTextCursor and PrintTextAt on 32-bit images of
-// sizes that are not whole cells, in colours of every kind of alpha.
+// Sequences of PrintText, SetTextCursor and PrintTextAt on 32-bit and palette
+// images of sizes that are not whole cells, in colours of every kind of alpha.
 TEST_F(FastPaths, TextRunsEqualThePlainRule) {
     Lcg random{2024};
     const uint32_t alphas[] = {0, 255, 255, 255, 0, 128, 127, 3};
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < 160; ++round) {
         const int32_t w = random.Range(8, 140), h = random.Range(16, 90);
-        const ImageHandle fast = NewImage(w, h, 32);
+        const bool palette = round % 4 == 3;
+        const uint32_t colourMask = palette ? 255u : 0xFFFFFFFFu;
+        const ImageHandle fast = NewImage(w, h, palette ? 256 : 32);
         for (uint32_t& p : ImageOf(fast).argb) p = random.Next();
+        for (uint8_t& p : ImageOf(fast).indices) p = static_cast<uint8_t>(random.Next());
         const ImageHandle plain = Twin(fast);
         const uint64_t seed = random.Next();
         for (const ImageHandle target : {fast, plain}) {
@@ -262,8 +265,8 @@ TEST_F(FastPaths, TextRunsEqualThePlainRule) {
             SelectScreen(target);
             Lcg steps{seed};
             for (int step = 0; step < 12; ++step) {
-                SetColors(alphas[steps.Next() % 8] << 24 | (steps.Next() & 0xFFFFFFu),
-                          alphas[steps.Next() % 8] << 24 | (steps.Next() & 0xFFFFFFu));
+                SetColors((alphas[steps.Next() % 8] << 24 | (steps.Next() & 0xFFFFFFu)) & colourMask,
+                          (alphas[steps.Next() % 8] << 24 | (steps.Next() & 0xFFFFFFu)) & colourMask);
                 switch (steps.Next() % 4) {
                 case 0:
                     SetTextCursor(steps.Range(1, std::max(1, h / 16)), steps.Range(1, std::max(1, w / 8)));
@@ -275,6 +278,7 @@ TEST_F(FastPaths, TextRunsEqualThePlainRule) {
             }
         }
         ASSERT_EQ(ImageOf(fast).argb, ImageOf(plain).argb) << "round " << round;
+        ASSERT_EQ(ImageOf(fast).indices, ImageOf(plain).indices) << "round " << round;
         ASSERT_EQ(CursorOf(fast), CursorOf(plain)) << "round " << round;
     }
     EXPECT_TRUE(errors.empty());
