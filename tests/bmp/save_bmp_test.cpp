@@ -119,7 +119,7 @@ protected:
     ErrorRecorder errors;  // every RuntimeError is recorded; none is expected unless a test says so
 };
 
-// The header of the spec's 1 x 1 example, then its one padded pixel.
+// The header of a 1 x 1 image's file, then its one padded pixel.
 const std::string OnePixelFile =
     Bytes({'B', 'M', 58, 0, 0, 0, 'Z', 'N', 'T', 'A', 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
            1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
