@@ -26,8 +26,7 @@ void CreateGlyphStripImages() {
     for (int32_t f = 22; f <= 27; f++) GlyphStrips[f] = NewImage(2048, 32, PaletteMode);
 }
 
-void RunProgram() {
-    SetBasePath();
+void RunStartUpPhases() {
     CreateGlyphStripImages();
     // A fresh palette image as the screen, so the palette ports read the default palette.
     StartupScreen = NewImage(2048, 16, PaletteMode);
@@ -36,6 +35,11 @@ void RunProgram() {
     BuildFonts8x16();
     BuildPaletteStrip();
     BuildFonts8x32();
+}
+
+void RunProgram() {
+    SetBasePath();
+    RunStartUpPhases();
     if (!CommandLine().empty()) RunTextLayerTool();
     LoadAnimations();
     SetUpCanvas();

@@ -22,6 +22,9 @@ extern std::vector<std::string> TextLayerLines;  // indexes 1..100 once created
 // The program's entry, run by the screen layer on the program's own thread.
 [[noreturn]] void RunProgram();
 void SetBasePath();
+// The start-up phases between SetBasePath and the look at the command line:
+// glyph-strip images, StartupScreen, palette capture, fonts and strips.
+void RunStartUpPhases();
 void CreateGlyphStripImages();
 void CapturePalette();
 [[noreturn]] void RunTextLayerTool();

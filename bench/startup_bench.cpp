@@ -11,15 +11,7 @@
 
 namespace bench {
 
-void RunStartUp() {
-    CreateGlyphStripImages();
-    StartupScreen = NewImage(2048, 16, PaletteMode);
-    SelectScreen(StartupScreen);
-    CapturePalette();
-    BuildFonts8x16();
-    BuildPaletteStrip();
-    BuildFonts8x32();
-}
+void RunStartUp() { RunStartUpPhases(); }
 
 void StartUpOnce() {
     static const bool done = [] {

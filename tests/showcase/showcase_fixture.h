@@ -46,14 +46,8 @@ inline void BuildFontsOnce() {
     static bool built = false;
     if (built) return;
     built = true;
-    CreateGlyphStripImages();
     screen::SetDataText(GlyphData());
-    StartupScreen = NewImage(2048, 16, 256);
-    SelectScreen(StartupScreen);
-    CapturePalette();
-    BuildFonts8x16();
-    BuildPaletteStrip();
-    BuildFonts8x32();
+    RunStartUpPhases();
 }
 
 // A 32-bit image, every pixel `fill`.

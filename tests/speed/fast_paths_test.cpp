@@ -60,13 +60,7 @@ protected:
 void BuildFontsOnce() {
     static const bool built = [] {
         screen::SetDataText(GlyphData());
-        CreateGlyphStripImages();
-        StartupScreen = NewImage(2048, 16, PaletteMode);
-        SelectScreen(StartupScreen);
-        CapturePalette();
-        BuildFonts8x16();
-        BuildPaletteStrip();
-        BuildFonts8x32();
+        RunStartUpPhases();
         return true;
     }();
     (void)built;
