@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace cli {
 namespace {
@@ -26,11 +25,12 @@ void ExpectRuntimeError(const RunResult& r, int number, const std::string& messa
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, HasSubstr("Unhandled Error #" + std::to_string(number) + " - brevolandis"));
-    std::smatch line;
-    ASSERT_TRUE(std::regex_search(r.err, line, std::regex("Line: ([0-9]+) \\(in main module\\)\n")))
-        << r.err;
-    EXPECT_GT(std::stoi(line[1].str()), 0);
-    EXPECT_THAT(r.err, HasSubstr(line[0].str() + message + "\nContinue?")) << r.err;
+    const size_t at = r.err.find("Line: ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const size_t digits = r.err.find_first_not_of("0123456789", at + 6);
+    ASSERT_GT(digits, at + 6) << r.err;
+    EXPECT_GT(std::stoi(r.err.substr(at + 6, digits - at - 6)), 0);
+    EXPECT_EQ(r.err.substr(digits).rfind(" (in main module)\n" + message + "\nContinue?", 0), 0u) << r.err;
 }
 
 void ExpectSuccess(const RunResult& r) {
