@@ -411,6 +411,17 @@ void EnterFullScreen() {
     if (side.fullScreen) glutFullScreen();
 }
 
+// Takes the picture handed in since the last look, under shared.mutex; the old
+// picture's buffer goes back for the program's thread to reuse.
+bool TakePendingPicture() {
+    if (!shared.pendingFresh) return false;
+    std::swap(shared.pending.pixels, side.shown.pixels);
+    side.shown.width = shared.pending.width;
+    side.shown.height = shared.pending.height;
+    shared.pendingFresh = false;
+    return true;
+}
+
 // Takes over what the program's thread has handed in.
 void OnTick(int) {
     if (closed) return;  // timers outlive the window
@@ -420,14 +431,7 @@ void OnTick(int) {
     std::optional<ErrorReport> dialog;
     {
         std::lock_guard lock(shared.mutex);
-        if (shared.pendingFresh) {
-            // The old picture's buffer goes back for the program's thread to reuse.
-            std::swap(shared.pending.pixels, side.shown.pixels);
-            side.shown.width = shared.pending.width;
-            side.shown.height = shared.pending.height;
-            shared.pendingFresh = false;
-            freshPicture = true;
-        }
+        freshPicture = TakePendingPicture();
         if (shared.titleChanged) {
             title = shared.title;
             shared.titleChanged = false;
@@ -503,12 +507,7 @@ void OnGlutError(const char* format, va_list args) {
     std::string title;
     {
         std::lock_guard lock(shared.mutex);
-        if (shared.pendingFresh) {
-            std::swap(shared.pending.pixels, side.shown.pixels);
-            side.shown.width = shared.pending.width;
-            side.shown.height = shared.pending.height;
-            shared.pendingFresh = false;
-        }
+        TakePendingPicture();
         title = shared.title.value_or(ProgramName());
         shared.titleChanged = false;
         side.position = shared.position;
