@@ -128,6 +128,14 @@ void SaveBmp(ImageHandle image, const std::string& fileName) {
         return;
     }
 
+    // A folder that takes no new files can still hold a writable target: write
+    // it in place, as there is nowhere beside it to prepare the new one.
+    if (::faccessat(AT_FDCWD, FolderOf(name).c_str(), W_OK, AT_EACCESS) != 0 &&
+        std::filesystem::is_regular_file(name, error)) {
+        WriteWholeFile(name, file);
+        return;
+    }
+
     // Write beside the target and rename over it only once every byte is on
     // disk, so a failed write never leaves a part of a file under the name.
     const std::string temporary = name + "." + std::to_string(getpid()) + ".tmp";

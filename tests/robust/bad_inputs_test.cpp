@@ -221,6 +221,19 @@ const BadInput kCases[] = {
          return std::string();
      },
      {"pic.png"}, 70, "Permission denied", {}},
+    {"WritableOutputFileInReadOnlyFolder",
+     [](const RunFolder& f, RunOptions& o) {
+         WritePicture(f);
+         WriteFile(f / "textlayer.txt", "abc\n");
+         WriteFile(f / "text_pic.png.bmp", "an earlier file, replaced in place");
+         fs::permissions(f / "text_pic.png.bmp", fs::perms::all);
+         OpenToEveryone(f);
+         fs::permissions(f.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+         o.runAs = Unprivileged();
+         return std::string();
+     },
+     {"pic.png"}, 0, "", {"abc"}},
     {"FullDisk",
      [](const RunFolder& f, RunOptions&) {
          fs::create_directory(f / "sub");
@@ -246,7 +259,7 @@ TEST_P(BadInputs, ReportedOrWorkingAndNothingElseTouched) {
     RunOptions options;
     const std::string skip = c.setup(folder, options);
     if (!skip.empty()) GTEST_SKIP() << skip;
-    const auto before = Snapshot(folder.dir());
+    auto before = Snapshot(folder.dir());
 
     const RunResult r = folder.Run(c.args, options);
     ASSERT_TRUE(r.exited) << "ended by signal " << -r.status << "\n" << r.err;
@@ -258,6 +271,8 @@ TEST_P(BadInputs, ReportedOrWorkingAndNothingElseTouched) {
         ASSERT_TRUE(after.count(c.output)) << "no output file";
         EXPECT_EQ(Differences(WithTextLayer(Picture(), c.lines), ReadBmp24(folder / c.output)), "");
         after.erase(c.output);
+        auto was = before.find(c.output);  // an earlier output is replaced
+        if (was != before.end()) before.erase(was);
     } else {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
