@@ -17,6 +17,7 @@
 #include <iterator>
 #include <set>
 
+#include "tests/error_recorder.h"
 #include "tests/stb_image_static.h"
 
 namespace fs = std::filesystem;
@@ -63,21 +64,6 @@ uint32_t U32(const std::string& file, size_t at) {
 uint32_t U16(const std::string& file, size_t at) {
     return static_cast<uint8_t>(file.at(at)) + 256u * static_cast<uint8_t>(file.at(at + 1));
 }
-
-// Answers Yes to every RuntimeError and records its number while alive.
-class ErrorRecorder {
-public:
-    ErrorRecorder() {
-        screen::SetErrorDecision([this](const screen::ErrorReport& report) {
-            numbers.push_back(report.number);
-            return true;
-        });
-    }
-    ~ErrorRecorder() { screen::SetErrorDecision({}); }
-    ErrorRecorder(const ErrorRecorder&) = delete;
-    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
-    std::vector<int32_t> numbers;
-};
 
 // Writes past `bytes` then fail (with SIGXFSZ ignored).
 bool LimitFileSize(rlim_t bytes) {

@@ -3,6 +3,7 @@
 
 #include "fonts/fonts.h"
 #include "screen/internal.h"
+#include "tests/error_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,20 +59,6 @@ inline bool UnexpectedError(const screen::ErrorReport& report) {
     return true;
 }
 
-// Answers Yes to every RuntimeError and records its number while alive.
-class ErrorRecorder {
-public:
-    ErrorRecorder() {
-        screen::SetErrorDecision([this](const screen::ErrorReport& report) {
-            numbers.push_back(report.number);
-            return true;
-        });
-    }
-    ~ErrorRecorder() { screen::SetErrorDecision(UnexpectedError); }
-    ErrorRecorder(const ErrorRecorder&) = delete;
-    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
-    std::vector<int32_t> numbers;
-};
 
 // A glyph data text of 19 x 4096 items: item k has value(k) and prefix(k).
 template <typename Value, typename Prefix>

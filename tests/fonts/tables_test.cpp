@@ -70,7 +70,7 @@ TEST_F(FontTablesTest, BadDataRaisesTheScreenLayersErrors) {
     for (const Case& c : {Case{tooShort, 4}, Case{tooLarge, 5}}) {
         ResetFontState();
         CreateGlyphStrips();
-        ErrorRecorder errors;
+        ErrorRecorder errors{UnexpectedError};
         screen::SetDataText(c.text);
         BuildFonts8x16();
         ASSERT_EQ(errors.numbers.size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(FontTablesTest, DoublesEveryRowOfItsSourceFont) {
 }
 
 TEST_F(FontTablesTest, TheCarriedGlyphDataMeetsItsProperties) {
-    ErrorRecorder errors;
+    ErrorRecorder errors{UnexpectedError};
     screen::SetDataText(GlyphData());
     BuildFonts8x16();
     BuildPaletteStrip();

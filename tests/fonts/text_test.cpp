@@ -75,7 +75,7 @@ TEST_F(PutTextTest, CopiesOneGlyphCellPerCharacter) {
     for (const Case& c : cases) {
         SelectScreen(Canvas);
         ClearImage(Marker);
-        ErrorRecorder errors;
+        ErrorRecorder errors{UnexpectedError};
         c.put(c.row, c.col, c.text, c.font);
         EXPECT_EQ(ImageOf(Canvas).argb, ExpectedCanvas(c.row, c.col, c.text, c.font, c.height)) << c.name;
         EXPECT_TRUE(errors.numbers.empty()) << c.name;
@@ -104,7 +104,7 @@ TEST_F(PutTextTest, EmptyTextOrAFontWithoutStripDoesNothing) {
                           {"ab", 21, Canvas}, {"ab", 28, Canvas}, {"ab", -1, Canvas}, {"ab", 100000, Canvas}}) {
         const ImageHandle saved = Canvas;
         Canvas = c.canvas;
-        ErrorRecorder errors;
+        ErrorRecorder errors{UnexpectedError};
         for (PutTextRoutine put : {PutText16, PutText28, PutText32}) put(1, 1, c.text, c.font);
         Canvas = saved;
         EXPECT_TRUE(errors.numbers.empty()) << "font " << c.font;

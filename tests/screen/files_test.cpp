@@ -14,24 +14,8 @@
 
 namespace {
 
-class FilesTest : public ScreenTest {
+class FilesTest : public FolderTest {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        char pattern[] = "/tmp/screen_files_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        screen::CloseAllFiles();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-        ScreenTest::TearDown();
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
     std::string Contents(const std::string& name) const {
         std::ifstream in(Path(name), std::ios::binary);
         std::stringstream s;
@@ -47,7 +31,6 @@ protected:
         CloseFile(1);
         return lines;
     }
-    std::string dir;
 };
 
 struct LinesCase {

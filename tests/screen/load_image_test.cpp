@@ -58,25 +58,9 @@ std::string TinyGif(int width = 3, int height = 1) {
     return gif;
 }
 
-class LoadImageTest : public ScreenTest {
+class LoadImageTest : public FolderTest {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        char pattern[] = "/tmp/screen_load_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-        ScreenTest::TearDown();
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
     std::vector<uint32_t> Pixels(ImageHandle handle) const { return ImageOf(handle).argb; }
-    std::string dir;
 };
 
 TEST_F(LoadImageTest, PngKeepsItsAlpha) {

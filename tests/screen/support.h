@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,28 @@ protected:
         return numbers;
     }
     std::vector<screen::ErrorReport> reports;
+};
+
+// A ScreenTest with a temporary folder of its own, removed afterwards.
+class FolderTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        char pattern[] = "/tmp/screen_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        screen::CloseAllFiles();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        ScreenTest::TearDown();
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string dir;
 };
 
 inline ImageHandle MakeScreen(int32_t width, int32_t height, int32_t mode) {
