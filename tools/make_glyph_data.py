@@ -172,14 +172,46 @@ def bars(b):
     return out
 
 
+def counters(g):
+    """The clear pixels enclosed by ink (not reachable from the cell's
+    border through clear pixels), as a list of row masks."""
+    seen = [0] * 16
+    todo = [(r, k) for r in range(16) for k in range(8)
+            if (r in (0, 15) or k in (0, 7)) and not g[r] >> (7 - k) & 1]
+    while todo:
+        r, k = todo.pop()
+        m = 0x80 >> k
+        if seen[r] & m:
+            continue
+        seen[r] |= m
+        for rr, kk in ((r - 1, k), (r + 1, k), (r, k - 1), (r, k + 1)):
+            if 0 <= rr < 16 and 0 <= kk < 8 and not g[rr] >> (7 - kk) & 1:
+                todo.append((rr, kk))
+    return [~(g[r] | seen[r]) & 0xFF for r in range(16)]
+
+
 def heavier(g):
     """Heavier by doubling the horizontal strokes: each run of three pixels
     or more is repeated in the row below it (a blank row under the glyph's
-    last row stays blank, so the baseline holds)."""
+    last row stays blank, so the baseline holds). It never closes a gap of
+    one pixel between strokes (above another stroke, or between two in the
+    row), never eats into a counter, and leaves bars already two rows
+    thick as they are."""
     last = max([r for r in range(16) if g[r]] or [0])
+    closed = counters(g)
     out = list(g)
     for r in range(1, last + 1):
-        out[r] |= bars(g[r - 1])
+        bar = bars(g[r - 1])
+        # runs already doubled (set in the row above them too) stay
+        for lo, hi in _runs(bar):
+            run = (0xFF >> lo) & (0xFF << (7 - hi)) & 0xFF
+            if r >= 2 and g[r - 2] & run == run:
+                bar &= ~run
+        add = bar & ~g[r] & ~closed[r]
+        if r + 1 < 16:
+            add &= ~g[r + 1]
+        add &= ~((g[r] << 1) & (g[r] >> 1))
+        out[r] |= add & 0xFF
     return out
 
 
@@ -205,30 +237,107 @@ def thin(g):
     return out
 
 
-def slant(g, baseline=11, step=4):
-    """Italic by row shifts: rows above the baseline move right by one pixel
-    every `step` rows, rows below it left likewise, and the glyph moves as a
-    whole to stay in the cell. A glyph too wide for that is slanted less
-    steeply, so that no pixel is lost."""
-    def attempt(step):
-        shifts = [(baseline - r + step - 1) // step if r < baseline else -((r - baseline + 1) // step)
-                  for r in range(16)]
-        for base in (0, -1, 1, -2, 2):
-            out, ok = [], True
-            for s, b in zip(shifts, g):
-                s += base
-                v = b << 8 >> s if s >= 0 else b << 8 << -s
-                if v & 0xFF or v >> 16:
-                    ok = False
-                    break
-                out.append(v >> 8 & 0xFF)
-            if ok:
-                return out
-        return None
-    for st in (step, step + 2, 2 * step, 16):
-        out = attempt(st)
-        if out is not None:
-            return out
+def _runs(b):
+    """The runs of set pixels of a row byte as (first, last) columns."""
+    out, k = [], 0
+    while k < 8:
+        if b >> (7 - k) & 1:
+            n = k
+            while n + 1 < 8 and b >> (6 - n) & 1:
+                n += 1
+            out.append((k, n))
+            k = n + 1
+        else:
+            k += 1
+    return out
+
+
+def _serif_tips(b):
+    """The edge pixels of a row that may go when a wide glyph is slanted:
+    the outer end of a run of three or more at column 0 or 7."""
+    tips = 0
+    for lo, hi in _runs(b):
+        if hi - lo >= 2 and lo == 0:
+            tips |= 0x80
+        if hi - lo >= 2 and hi == 7:
+            tips |= 0x01
+    return tips
+
+
+def slant_shifts(baseline, split=None):
+    """Right shift of each row: the three rows up to the baseline stay, each
+    four rows above them move one pixel further right, the rows below the
+    baseline one pixel left. The groups are even over the capitals and the
+    x-height, so that no row of a stroke's end moves alone. With a split
+    row (for glyphs too wide for that), only the rows above it move, by one."""
+    if split is not None:
+        return [1 if r < split else 0 for r in range(16)]
+    return [0 if baseline - 2 <= r <= baseline else
+            1 + (baseline - 3 - r) // 4 if r < baseline else -1 - (r - baseline - 1) // 4
+            for r in range(16)]
+
+
+def _place(g, shifts, lossy):
+    """The rows shifted as a whole by the first offset that keeps every
+    pixel (with lossy: every pixel but serif tips), and the shifts used;
+    None when no offset does."""
+    def fit(b, s):
+        v = b << 8 >> s if s >= 0 else b << 8 << -s
+        return None if v & 0xFF or v >> 16 else v >> 8
+    for base in (0, -1, 1, -2, 2, -3):
+        out = []
+        for s, b in zip(shifts, g):
+            v = fit(b, s + base)
+            if v is None and lossy:
+                v = fit(b & ~_serif_tips(b), s + base)
+            if v is None:
+                break
+            out.append(v)
+        if len(out) == 16:
+            return out, [s + base for s in shifts]
+    return None
+
+
+def _bridge(src, out, shifts):
+    """Rejoins strokes that the row shifts pulled apart: where two runs of
+    neighbouring rows touched before and no longer do, the lower run gets
+    one pixel towards the upper one."""
+    out = list(out)
+
+    def moved(lo, hi, s):
+        return lo + s, hi + s
+    for r in range(15):
+        for ulo, uhi in _runs(src[r]):
+            for llo, lhi in _runs(src[r + 1]):
+                if ulo > lhi + 1 or llo > uhi + 1:
+                    continue
+                a, b = moved(ulo, uhi, shifts[r]), moved(llo, lhi, shifts[r + 1])
+                # clipped serif tips are not part of the shifted row
+                a = (max(a[0], 0), min(a[1], 7))
+                b = (max(b[0], 0), min(b[1], 7))
+                if a[0] > b[1] + 1:
+                    if b[1] + 1 <= 7:
+                        out[r + 1] |= 0x80 >> (b[1] + 1)
+                    else:
+                        out[r] |= 0x80 >> (a[0] - 1)
+                elif b[0] > a[1] + 1:
+                    if b[0] - 1 >= 0:
+                        out[r + 1] |= 0x80 >> (b[0] - 1)
+                    else:
+                        out[r] |= 0x80 >> (a[1] + 1)
+    return out
+
+
+def slant(g, baseline=11):
+    """Italic by row shifts (see slant_shifts), the glyph moved as a whole to
+    stay in the cell, and strokes the shifts pulled apart joined again. A
+    glyph too wide for the full slant loses its outer serif tips at the cell
+    edge; one still too wide moves only its upper half, by one pixel."""
+    for shifts, lossy in ((slant_shifts(baseline), False), (slant_shifts(baseline), True),
+                          (slant_shifts(baseline, (baseline + 3) // 2), False)):
+        placed = _place(g, shifts, lossy)
+        if placed:
+            return _bridge(g, *placed)
     return list(g)
 
 
@@ -255,8 +364,13 @@ def squeeze(g, baseline, count, zone, new_baseline, fallback=None):
             if len(drop) < count and r not in drop and (r - 1 not in drop or not rows[r]):
                 drop.append(r)
     kept = [rows[r] for r in range(16) if r not in drop]
+    kept += [0] * (16 - len(kept))
     base_at = baseline - sum(1 for r in drop if r <= baseline)
-    return shift_rows(kept + [0] * (16 - len(kept)), new_baseline - base_at)
+    # a glyph that cannot move that far (a tilde at the top) moves as far as
+    # its ink stays in the cell
+    ink = [r for r in range(16) if kept[r]]
+    dy = min(max(new_baseline - base_at, -ink[0]), 15 - ink[-1])
+    return shift_rows(kept, dy)
 
 
 def stretch(g, lo=2, hi=11):
@@ -268,7 +382,9 @@ def stretch(g, lo=2, hi=11):
     ink = [r for r in range(16) if g[r]]
     top, bottom = ink[0], ink[-1]
     if bottom - top < 2:
-        return list(g)
+        # too short to stretch: a mark low in the cell (full stop,
+        # underscore) moves down with the baseline
+        return shift_rows(g, 1) if top >= 8 else list(g)
     target = top + (min(bottom, hi) - top) / 3
     cands = [r for r in range(top + 1, min(bottom, hi) + 1) if g[r] == g[r - 1]]
     r = min(cands, key=lambda x: (abs(x - target), x)) if cands else min(max(int(round(target)), top), bottom)
@@ -473,8 +589,28 @@ def make_fonts():
             else:
                 out.append(lookup(source(fill), c) or list(builtin[c]))
         return out
+
+    def sony_marks(face):
+        """Sony's full stop is a round dot at the cell's left edge that
+        drops below the baseline, and its dots of i and j stand above the
+        capitals: the full stop becomes the colon's lower dot, and the dots
+        move down to the capitals' top row (row 2)."""
+        colon = face[ord(":")]
+        low = max(r for r in range(16) if colon[r])
+        top = low
+        while colon[top - 1]:
+            top -= 1
+        face[ord(".")] = [b if r >= top else 0 for r, b in enumerate(colon)]
+        for ch in "ij":
+            g = face[ord(ch)]
+            dot_end = next(r for r in range(15) if g[r] and not g[r + 1])
+            body = next(r for r in range(dot_end + 1, 16) if g[r])
+            dot = [b for b in g[:dot_end + 1] if b]
+            top = min(max(dot_end + 1 - len(dot), 2), body - 1 - len(dot))
+            face[ord(ch)] = [0] * top + dot + [0] * (body - top - len(dot)) + g[body:]
+        return face
     fonts[9] = thin_face("shinonome", "terminus")
-    fonts[7] = thin_face("sony", "terminus")
+    fonts[7] = sony_marks(thin_face("sony", "terminus"))
     fonts[16] = [list(g) for g in fonts[9]]
     # 19: font 7's face with the codes Sony lacks from efont instead.
     sony = build("sony", [])
@@ -498,22 +634,25 @@ def make_fonts():
     fonts[11] = [med[c] if any(med[c]) else list(builtin[c]) for c in range(256)]
     fonts[12] = [list(g) for g in fonts[11]]
 
-    # 4 and 14: script faces from the drawn letters; their other glyphs from
-    # Terminus Bold Oblique (4) and efont bold italic (14).
+    # 4 and 14: script faces from the drawn letters; their other glyphs are
+    # upright Terminus a row lower, on the letters' baseline, so each face is
+    # one hand: 4 upright, 14 all slanted. Box drawing and blocks stay
+    # upright in both, so that they join.
     f4, f14 = [], []
     for c in range(256):
         ch = chr(cp437(c))
+        if 176 <= c <= 223:
+            g = box[c] if c in box else list(builtin[c])
+            f4.append(g)
+            f14.append(list(g))
+            continue
         if ch.isascii() and ch.isalpha():
             g = script_glyphs.letter(ch)
-            f4.append(g)
-            f14.append(shift_rows(slant(g, 12, 4), 1))
         else:
-            if 176 <= c <= 178 or 219 <= c <= 223:
-                f4.append(list(builtin[c]))
-                f14.append(list(builtin[c]))
-                continue
-            f4.append(lookup(source("terminus-oblique"), c) or list(builtin[c]))
-            f14.append(lookup(source("efont-bold-italic" if ch.isdigit() else "efont-italic"), c) or list(builtin[c]))
+            g = lookup(source("terminus"), c) or list(builtin[c])
+            g = g if g[15] else shift_rows(g, 1)
+        f4.append(g)
+        f14.append(shift_rows(slant(g, 12), 1) if not g[15] else slant(g, 12))
     compose_accents(f4, f4, builtin)
     compose_accents(f14, f14, builtin)
     fonts[4], fonts[14] = f4, f14

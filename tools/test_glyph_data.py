@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Checks on the glyph data the generator writes that a reader would notice:
+glyphs that read as another character, broken strokes, box drawing that no
+longer joins.
+
+Usage: test_glyph_data.py [GLYPH_DATA.inc]   (default: run the generator)
+"""
+import os
+import re
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import make_glyph_data  # noqa: E402
+from make_builtin_font import builtin_glyphs  # noqa: E402
+
+FONTS = range(2, 21)
+# slanted faces: font -> (font of the upright source glyphs or None for the
+# built-in font, the codes made by slanting)
+SLANTED = {6: (None, sorted(set(make_glyph_data.PRINTABLE + make_glyph_data.ACCENTED) - {65})),
+           14: (4, [c for c in make_glyph_data.PRINTABLE if c != 65])}
+
+
+def load(path):
+    vals = [int(v, 16) for v in re.findall(r"&[Hh]([0-9A-F]{2}),", open(path, encoding="latin-1").read())]
+    return {f: [vals[(f - 2) * 4096 + c * 16:(f - 2) * 4096 + c * 16 + 16] for c in range(256)] for f in FONTS}
+
+
+def pixels(g):
+    return {(r, k) for r in range(16) for k in range(8) if g[r] >> (7 - k) & 1}
+
+
+def components(g):
+    """The glyph's ink split into 8-connected parts."""
+    left, parts = pixels(g), []
+    while left:
+        todo, part = [left.pop()], set()
+        while todo:
+            r, k = todo.pop()
+            part.add((r, k))
+            for dr in (-1, 0, 1):
+                for dk in (-1, 0, 1):
+                    if (r + dr, k + dk) in left:
+                        left.remove((r + dr, k + dk))
+                        todo.append((r + dr, k + dk))
+        parts.append(part)
+    return parts
+
+
+def bottom(g):
+    return max(r for r in range(16) if g[r])
+
+
+def edges(g):
+    """Which cell edges the glyph's ink touches."""
+    return {"top": bool(g[0]), "bottom": bool(g[15]),
+            "left": any(b & 0x80 for b in g), "right": any(b & 1 for b in g)}
+
+
+class GlyphFaces(unittest.TestCase):
+    fonts = None
+    builtin = None
+
+    def test_printable_glyphs_differ_within_a_font(self):
+        for f in FONTS:
+            seen = {}
+            for c in range(33, 127):
+                with self.subTest(font=f, code=c):
+                    g = tuple(self.fonts[f][c])
+                    self.assertNotIn(g, seen, "%r looks like %r" % (chr(c), chr(seen.get(g, 32))))
+                    seen[g] = c
+
+    def test_equals_sign_has_two_bars(self):
+        for f in FONTS:
+            with self.subTest(font=f):
+                parts = components(self.fonts[f][ord("=")])
+                self.assertEqual(len(parts), 2)
+                rows = [{r for r, _ in p} for p in parts]
+                self.assertFalse(rows[0] & rows[1], "the bars share a row")
+
+    def test_full_stop_stands_on_the_baseline(self):
+        for f in FONTS:
+            g = self.fonts[f]
+            for ch in "onx":
+                with self.subTest(font=f, letter=ch):
+                    self.assertEqual(bottom(g[ord(".")]), bottom(g[ord(ch)]))
+
+    def test_box_drawing_touches_the_builtin_edges(self):
+        for f in FONTS:
+            for c in range(179, 219):
+                with self.subTest(font=f, code=c):
+                    self.assertEqual(edges(self.fonts[f][c]), edges(self.builtin[c]))
+
+    def test_box_lines_tile(self):
+        for f in FONTS:
+            g = self.fonts[f]
+            for c in (179, 186):
+                with self.subTest(font=f, code=c, stacks="vertically"):
+                    self.assertEqual(g[c][0], g[c][15])
+            for c in (196, 205):
+                with self.subTest(font=f, code=c, stacks="horizontally"):
+                    self.assertEqual([b >> 7 for b in g[c]], [b & 1 for b in g[c]])
+
+    def test_slant_keeps_strokes_joined(self):
+        for f, (src, codes) in SLANTED.items():
+            upright = self.builtin if src is None else self.fonts[src]
+            for c in codes:
+                with self.subTest(font=f, code=c):
+                    # pieces may join (the dot of a zero), but none may break apart
+                    self.assertLessEqual(len(components(self.fonts[f][c])), len(components(upright[c])))
+
+
+def main():
+    if len(sys.argv) > 1:
+        GlyphFaces.fonts = load(sys.argv.pop(1))
+    else:
+        GlyphFaces.fonts = make_glyph_data.finish(make_glyph_data.make_fonts())
+    GlyphFaces.builtin = builtin_glyphs()
+    unittest.main(verbosity=1)
+
+
+if __name__ == "__main__":
+    main()
