@@ -628,6 +628,9 @@ def make_fonts():
         med[c] = list(glyphs[c][:16])
     compose_accents(med, med, builtin)
     compose_capital_accents(med, builtin)
+    # its uncial T is a C under a bar, and reads as one in "The": the stem
+    # stands in the middle, its foot still curls to the right
+    med[ord("T")] = [0, 0, 0xFF, 0x99, 0x18, 0x18, 0x18, 0x18, 0x18, 0x19, 0x0E, 0, 0, 0, 0, 0]
     # hairline box drawing to go with the face's fine strokes
     for c, g in box_set({"S": [3], "L": [2], "R": [5]}, {"S": [8], "T": [6], "B": [10]}).items():
         med[c] = g

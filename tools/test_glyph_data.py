@@ -102,6 +102,34 @@ class GlyphFaces(unittest.TestCase):
                 with self.subTest(font=f, code=c, stacks="horizontally"):
                     self.assertEqual([b >> 7 for b in g[c]], [b & 1 for b in g[c]])
 
+    def test_dots_of_i_and_j_stand_no_higher_than_the_capitals(self):
+        for f in (7, 10, 19):
+            g = self.fonts[f]
+            cap_top = min(min(r for r in range(16) if g[c][r]) for c in range(65, 91))
+            for ch in "ij":
+                with self.subTest(font=f, letter=ch):
+                    self.assertGreaterEqual(min(r for r in range(16) if g[ord(ch)][r]), cap_top)
+
+    def test_squeeze_never_moves_ink_out_of_the_cell(self):
+        tilde = [0x60, 0x92, 0x0C] + [0] * 13
+        caret = [0x10, 0x28, 0x44, 0x82] + [0] * 12
+        for g in (tilde, caret):
+            with self.subTest(glyph=g[:4]):
+                out = make_glyph_data.squeeze(g, 13, 2, (1, 4), 12, (5, 13))
+                self.assertEqual(sorted(b for b in out if b), sorted(b for b in g if b))
+
+    def test_heavier_keeps_gaps_and_counters(self):
+        # glyph rows from row 5, and the rows that must come out unchanged
+        cases = {"e": ([0x7C, 0xC6, 0xC6, 0xFE, 0xC0, 0xC0, 0xC6, 0x7C], [6, 7]),
+                 "*": ([0x66, 0x3C, 0xFF, 0xFF, 0x3C, 0x66, 0x66], [9, 10]),
+                 "#": ([0x6C, 0x6C, 0xFE, 0xFE, 0x6C, 0x6C, 0x6C, 0xFE, 0xFE, 0x6C], [9, 10]),
+                 "=": ([0x7E, 0x7E, 0, 0x7E, 0x7E], [7])}
+        for name, (rows, kept) in cases.items():
+            with self.subTest(glyph=name):
+                g = [0] * 5 + rows + [0] * (11 - len(rows))
+                out = make_glyph_data.heavier(g)
+                self.assertEqual([out[r] for r in kept], [g[r] for r in kept])
+
     def test_slant_keeps_strokes_joined(self):
         for f, (src, codes) in SLANTED.items():
             upright = self.builtin if src is None else self.fonts[src]
