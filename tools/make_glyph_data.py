@@ -289,7 +289,8 @@ def _place(g, shifts, lossy):
         for s, b in zip(shifts, g):
             v = fit(b, s + base)
             if v is None and lossy:
-                v = fit(b & ~_serif_tips(b), s + base)
+                # the tip on the side the row runs out of the cell
+                v = fit(b & ~(_serif_tips(b) & (0x01 if s + base > 0 else 0x80)), s + base)
             if v is None:
                 break
             out.append(v)
@@ -303,18 +304,14 @@ def _bridge(src, out, shifts):
     neighbouring rows touched before and no longer do, the lower run gets
     one pixel towards the upper one."""
     out = list(out)
-
-    def moved(lo, hi, s):
-        return lo + s, hi + s
     for r in range(15):
         for ulo, uhi in _runs(src[r]):
             for llo, lhi in _runs(src[r + 1]):
                 if ulo > lhi + 1 or llo > uhi + 1:
                     continue
-                a, b = moved(ulo, uhi, shifts[r]), moved(llo, lhi, shifts[r + 1])
-                # clipped serif tips are not part of the shifted row
-                a = (max(a[0], 0), min(a[1], 7))
-                b = (max(b[0], 0), min(b[1], 7))
+                # (a serif tip that went is no longer part of its run)
+                a = (max(ulo + shifts[r], 0), min(uhi + shifts[r], 7))
+                b = (max(llo + shifts[r + 1], 0), min(lhi + shifts[r + 1], 7))
                 if a[0] > b[1] + 1:
                     if b[1] + 1 <= 7:
                         out[r + 1] |= 0x80 >> (b[1] + 1)
@@ -596,11 +593,10 @@ def make_fonts():
         capitals: the full stop becomes the colon's lower dot, and the dots
         move down to the capitals' top row (row 2)."""
         colon = face[ord(":")]
-        low = max(r for r in range(16) if colon[r])
-        top = low
-        while colon[top - 1]:
-            top -= 1
-        face[ord(".")] = [b if r >= top else 0 for r, b in enumerate(colon)]
+        dot_top = max(r for r in range(16) if colon[r])
+        while colon[dot_top - 1]:
+            dot_top -= 1
+        face[ord(".")] = [b if r >= dot_top else 0 for r, b in enumerate(colon)]
         for ch in "ij":
             g = face[ord(ch)]
             dot_end = next(r for r in range(15) if g[r] and not g[r + 1])
@@ -645,7 +641,7 @@ def make_fonts():
     for c in range(256):
         ch = chr(cp437(c))
         if 176 <= c <= 223:
-            g = box[c] if c in box else list(builtin[c])
+            g = list(box[c] if c in box else builtin[c])
             f4.append(g)
             f14.append(list(g))
             continue
