@@ -23,7 +23,12 @@ SLANTED = {6: (None, sorted(set(make_glyph_data.PRINTABLE + make_glyph_data.ACCE
 
 
 def load(path):
-    vals = [int(v, 16) for v in re.findall(r"&[Hh]([0-9A-F]{2}),", open(path, encoding="latin-1").read())]
+    try:
+        with open(path, encoding="latin-1") as f:
+            text = f.read()
+    except OSError as e:
+        sys.exit("%s: %s" % (path, e.strerror))
+    vals = [int(v, 16) for v in re.findall(r"&[Hh]([0-9A-F]{2}),", text)]
     if len(vals) != 19 * 4096:
         sys.exit("%s: %d glyph items, %d expected" % (path, len(vals), 19 * 4096))
     return {f: [vals[(f - 2) * 4096 + c * 16:(f - 2) * 4096 + c * 16 + 16] for c in range(256)] for f in FONTS}
