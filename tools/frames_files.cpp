@@ -116,6 +116,9 @@ RgbaImage ContactSheet(const std::vector<RgbaImage>& images, int columns) {
 
 namespace {
 
+// The two walker sets are one drawing in two palettes.
+static_assert(FrameSets[0].count == WarriorFrames && FrameSets[1].count == WarriorFrames);
+
 bool WriteWalkers(const std::string& folder, const std::string& sheetFolder) {
     namespace fs = std::filesystem;
     const auto& sets = FrameSets;
