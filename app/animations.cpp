@@ -1,4 +1,5 @@
 // The showcase's animation frames, loaded once from numbered files.
+#include "app/frame_sets.h"
 #include "app/showcase.h"
 
 FrameSequence WalkerFramesA, WalkerFramesB;
@@ -20,9 +21,12 @@ void LoadSequence(FrameSequence& frames, int32_t frameCount, const std::string& 
 }  // namespace
 
 void LoadAnimations() {
-    LoadSequence(WalkerFramesA, 19, "warwalk_30hue_x3_NearestNeighbor", ".gif");
-    LoadSequence(WalkerFramesB, 19, "warwalk_152hue-52sat_x3_NearestNeighbor", ".gif");
-    LoadSequence(RobotSearchingFrames, 31, "robot_searching_", ".png");
-    LoadSequence(RobotPointingFrames, 21, "robot_pointing_", ".png");
-    LoadSequence(RobotTypingFrames, 26, "robot_typing_", ".png");
+    // The tables in the order of FrameSets.
+    FrameSequence* const tables[] = {&WalkerFramesA, &WalkerFramesB, &RobotSearchingFrames, &RobotPointingFrames,
+                                     &RobotTypingFrames};
+    static_assert(std::size(tables) == FrameSets.size());
+    for (size_t n = 0; n < FrameSets.size(); n++) {
+        const FrameSet& set = FrameSets[n];
+        LoadSequence(*tables[n], set.count, set.prefix, set.extension);
+    }
 }

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBREVOLANDIS_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build-bench -j "$(nproc)" --target brevolandis_bench
 bench=(build-bench/bin/brevolandis_bench --benchmark_repetitions="${REPETITIONS:-5}"
        --benchmark_report_aggregates_only=true "$@")

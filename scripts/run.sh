@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Sets everything up and builds, then runs the main job: the showcase window
-# when a display answers, otherwise the text-layer tool on the bundled sample.
+# Sets up and builds the program and what it reads (the tests, benchmarks and
+# tools are left to scripts/test.sh), then runs the main job: the showcase
+# window when a display answers, otherwise the text-layer tool on the bundled
+# sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-debian.sh
-bash scripts/build.sh
-bin="${BUILD_DIR:-build}/bin"
+bash scripts/setup-debian.sh program
+build=${BUILD_DIR:-build}
+options=()
+# A first configuration leaves out the tests and benchmarks; a build folder
+# that has them keeps them.
+[[ -f $build/CMakeCache.txt ]] || options=(-DBREVOLANDIS_BUILD_TESTS=OFF -DBREVOLANDIS_BUILD_BENCHMARKS=OFF)
+TARGETS=brevolandis bash scripts/build.sh "${options[@]}"
+bin="$build/bin"
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
   echo "Starting the showcase (B toggles delayed/benchmark mode, Esc ends it)."
   exec "$bin/brevolandis"

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the generators need.
+# Installs the Debian packages that the build, the tests and the generators need;
+# with the argument "program" only those that the program's build and
+# scripts/run.sh need.
 set -euo pipefail
-packages=(
-  cmake g++ make pkg-config python3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+program=(
+  cmake g++ make pkg-config
   freeglut3-dev libglew-dev libgl-dev libgl1-mesa-dri libstb-dev libgif-dev
-  console-data console-setup-linux fonts-spleen xfonts-base xfonts-terminus xfonts-terminus-oblique xfonts-shinonome xfonts-efont-unicode xfonts-efont-unicode-ib
-  xvfb xauth xdotool x11-apps x11-utils imagemagick
-  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
+  x11-utils
 )
+others=(
+  python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  console-data console-setup-linux fonts-spleen xfonts-base xfonts-terminus xfonts-terminus-oblique xfonts-shinonome xfonts-efont-unicode xfonts-efont-unicode-ib
+  xvfb xauth xdotool x11-apps imagemagick
+  clang-16 libclang-rt-16-dev clang-format-16
+)
+case ${1:-all} in
+  program) packages=("${program[@]}") ;;
+  all) packages=("${program[@]}" "${others[@]}") ;;
+  *) echo "usage: setup-debian.sh [program]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

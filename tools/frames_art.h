@@ -4,6 +4,8 @@
 // same picture.
 #pragma once
 
+#include "app/frame_sets.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,12 +66,8 @@ RgbaImage DrawRobot(RobotAction action, int frame, int frameCount);
 
 // ---- Files ----
 // The frame sets as the showcase names them.
-struct FrameSet {
-    const char* prefix;
-    int count;
-    const char* extension;
-};
-const std::vector<FrameSet>& FrameSets();
+using ::FrameSet;
+using ::FrameSets;
 // prefix + two-digit number + extension, number from 1.
 std::string FrameFileName(const FrameSet& set, int number);
 

@@ -22,17 +22,6 @@ namespace frames {
 // before any writer thread starts.
 [[maybe_unused]] const bool pngLevelSet = (stbi_write_png_compression_level = 5, true);
 
-const std::vector<FrameSet>& FrameSets() {
-    static const std::vector<FrameSet> sets = {
-        {"warwalk_30hue_x3_NearestNeighbor", 19, ".gif"},
-        {"warwalk_152hue-52sat_x3_NearestNeighbor", 19, ".gif"},
-        {"robot_searching_", 31, ".png"},
-        {"robot_pointing_", 21, ".png"},
-        {"robot_typing_", 26, ".png"},
-    };
-    return sets;
-}
-
 std::string FrameFileName(const FrameSet& set, int number) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%02d", number);
@@ -127,9 +116,12 @@ RgbaImage ContactSheet(const std::vector<RgbaImage>& images, int columns) {
 
 namespace {
 
+// The two walker sets are one drawing in two palettes.
+static_assert(FrameSets[0].count == WarriorFrames && FrameSets[1].count == WarriorFrames);
+
 bool WriteWalkers(const std::string& folder, const std::string& sheetFolder) {
     namespace fs = std::filesystem;
-    const auto& sets = FrameSets();
+    const auto& sets = FrameSets;
     bool ok = true;
     std::vector<RgbaImage> sheetA, sheetB;
     for (int i = 0; i < WarriorFrames; ++i) {
@@ -176,7 +168,7 @@ bool WriteAllFrames(const std::string& folder, const std::string& sheetFolder) {
         fs::create_directories(sheetFolder, ec);
         if (!fs::is_directory(sheetFolder, ec)) return false;
     }
-    const auto& sets = FrameSets();
+    const auto& sets = FrameSets;
     // The sets are independent: draw them side by side.
     std::vector<std::future<bool>> jobs;
     jobs.push_back(std::async(std::launch::async, WriteWalkers, folder, sheetFolder));

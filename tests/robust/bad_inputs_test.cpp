@@ -2,7 +2,7 @@
 // temporary folder without a display. Each case either reports its
 // RuntimeError and ends with status 1, or works; none crashes or hangs, and
 // nothing but the output file is ever added or changed.
-#include "../cli/cli_support.h"
+#include "tests/cli/cli_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "screen/core.h"
+#include "tests/random.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +77,3 @@ inline uint8_t Index(ImageHandle handle, int32_t x, int32_t y) {
     return image.indices[static_cast<size_t>(y * image.width + x)];
 }
 
-// Small deterministic generator for randomised comparisons.
-struct Lcg {
-    uint64_t state;
-    uint32_t Next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    int32_t Range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % uint32_t(hi - lo + 1)); }
-};

@@ -6,6 +6,7 @@
 #include "fonts/fonts.h"
 #include "fonts/glyph_data.h"
 #include "screen/core.h"
+#include "tests/random.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct Lcg {
-    uint64_t state;
-    uint32_t Next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    int32_t Range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % uint32_t(hi - lo + 1)); }
-};
 
 screen::Image& ImageOf(ImageHandle handle) { return *screen::FindImage(handle); }
 

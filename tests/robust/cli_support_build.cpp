@@ -1,2 +1,0 @@
-// The end-to-end helpers of tests/cli, built into this test program as well.
-#include "../cli/cli_support.cpp"
