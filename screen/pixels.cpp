@@ -1,6 +1,6 @@
 // Pixel writing and reading, rectangle copies, clearing, transparency and
 // colour lookup.
-#include "screen/core.h"
+#include "screen/testing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Text in the built-in 8x16 font: printing at the text cursor and at pixel
 // positions, the cursor and the colours.
-#include "screen/core.h"
+#include "screen/internal.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 #include "app/showcase.h"
 #include "fonts/fonts.h"
 #include "fonts/glyph_data.h"
-#include "screen/core.h"
+#include "screen/testing.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
