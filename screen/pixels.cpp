@@ -232,17 +232,23 @@ T* PixelsOf(Image& image) {
 template <typename Out, typename In, void (*Row)(Out*, const In*, int64_t, const Image&)>
 void CopyRows(const Image& source, Image& destination, const Axis& xs, const Axis& ys) {
     const In* from = PixelsOf<In>(source);
-    Out* to = PixelsOf<Out>(destination);
-    std::vector<In> sampled(xs.direct ? 0 : static_cast<size_t>(xs.count));
-    for (int64_t j = 0; j < ys.count; ++j) {
-        const In* in = from + ys.Sample(j) * source.width;
+    const int64_t sw = source.width, dw = destination.width, n = xs.count;
+    Out* out = PixelsOf<Out>(destination) + ys.first * dw + xs.first;
+    if (xs.direct && ys.direct) {
+        const In* in = from + ys.sourceFirst * sw + xs.sourceFirst;
+        for (int64_t j = 0; j < ys.count; ++j, in += sw, out += dw) Row(out, in, n, source);
+        return;
+    }
+    std::vector<In> sampled(xs.direct ? 0 : static_cast<size_t>(n));
+    for (int64_t j = 0; j < ys.count; ++j, out += dw) {
+        const In* in = from + ys.Sample(j) * sw;
         if (xs.direct) {
             in += xs.sourceFirst;
         } else {
             for (size_t i = 0; i < sampled.size(); ++i) sampled[i] = in[xs.samples[i]];
             in = sampled.data();
         }
-        Row(to + (ys.first + j) * destination.width + xs.first, in, xs.count, source);
+        Row(out, in, n, source);
     }
 }
 

@@ -68,7 +68,7 @@ struct PaletteRow {
 // 32-bit images, both alphas 0 or 255: each pixel is a select, the colour for
 // its bit or the target kept where that colour has alpha 0.
 struct SelectRow {
-    const CellColours& k;
+    CellColours k;  // a copy: the pixels written cannot alias it
     void Part(uint32_t* out, unsigned bits, int64_t c1, int64_t c2) const {
         const uint32_t* m = RowMasks.masks[bits];
         const uint32_t flip = k.fg ^ k.bg;
@@ -103,7 +103,7 @@ struct SelectRow {
 
 // 32-bit images, other alphas: pixel by pixel through the PixelWriteRule.
 struct BlendRow {
-    const CellColours& k;
+    CellColours k;
     void Part(uint32_t* out, unsigned bits, int64_t c1, int64_t c2) const {
         const uint32_t* m = RowMasks.masks[bits];
         for (int64_t c = c1; c < c2; ++c) out[c - c1] = ApplyPixelRule(out[c - c1], m[c] ? k.fg : k.bg);
@@ -115,7 +115,7 @@ struct BlendRow {
 // the whole run: the cells cut at either edge pixel by pixel, the ones wholly
 // inside by Full.
 template <typename Pixel, typename RowOp>
-void DrawCells(Image& image, Pixel* pixels, int64_t x, int64_t y, const uint8_t* codes, int64_t n, const RowOp& row) {
+void DrawCells(Image& image, Pixel* pixels, int64_t x, int64_t y, const uint8_t* codes, int64_t n, const RowOp row) {
     const int64_t r1 = std::max<int64_t>(0, -y), r2 = std::min<int64_t>(CellHeight, image.height - y);
     const int64_t width = image.width;
     if (r1 >= r2 || n <= 0 || x >= width) return;
