@@ -1,6 +1,6 @@
-// Hooks for the screen layer's tests, benchmarks and fuzz targets: they look
-// at images directly (screen/internal.h) and replace what the layer decides
-// or reads by itself. The program never includes this.
+// Hooks for the screen layer's tests, benchmarks, fuzz targets and the strip
+// dump tool: they look at images directly (screen/internal.h) and replace what
+// the layer decides or reads by itself. The program never includes this.
 #pragma once
 
 #include "screen/internal.h"
