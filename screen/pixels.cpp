@@ -88,15 +88,16 @@ void CopyPlain(const Image& source, Image& destination, const Box& t, const Box&
 // ---- Fast copies -------------------------------------------------------------
 // The target pixels along one axis whose samples fall inside the source:
 // `count` of them from target coordinate `first`. Equal lengths copy 1:1, the
-// i-th taking source coordinate `sourceFirst` + i; other lengths take samples[i].
+// i-th taking source coordinate `sourceFirst` + i; other lengths take
+// samples[i] (held by the caller, so that 1:1 copies allocate nothing).
 struct Axis {
     int64_t first = 0, count = 0, sourceFirst = 0;
-    bool direct = true;
-    std::vector<int64_t> samples;
-    int64_t Sample(int64_t i) const { return direct ? sourceFirst + i : samples[static_cast<size_t>(i)]; }
+    const int64_t* samples = nullptr;
+    int64_t Sample(int64_t i) const { return samples ? samples[i] : sourceFirst + i; }
 };
 
-Axis MakeAxis(int64_t t1, int64_t tLen, int64_t s1, int64_t sLen, int64_t destSize, int64_t sourceSize) {
+Axis MakeAxis(int64_t t1, int64_t tLen, int64_t s1, int64_t sLen, int64_t destSize, int64_t sourceSize,
+              std::vector<int64_t>& samples) {
     Axis axis;
     if (tLen == sLen) {
         // Offsets inside both images, cut the same on both sides.
@@ -109,21 +110,21 @@ Axis MakeAxis(int64_t t1, int64_t tLen, int64_t s1, int64_t sLen, int64_t destSi
         }
         return axis;
     }
-    axis.direct = false;
     const int64_t lo = std::max<int64_t>(t1, 0), hi = std::min<int64_t>(t1 + tLen - 1, destSize - 1);
     axis.first = lo;
     for (int64_t t = lo; t <= hi; ++t) {
         const int64_t sv = s1 + SampleOffset(t - t1, tLen, sLen);
         if (sv < 0 || sv >= sourceSize) {
-            if (axis.samples.empty()) {
+            if (samples.empty()) {
                 axis.first = t + 1;
                 continue;
             }
             break;  // samples increase with t: the rest lies outside too
         }
-        axis.samples.push_back(sv);
+        samples.push_back(sv);
     }
-    axis.count = static_cast<int64_t>(axis.samples.size());
+    axis.count = static_cast<int64_t>(samples.size());
+    axis.samples = samples.data();
     return axis;
 }
 
@@ -234,15 +235,15 @@ void CopyRows(const Image& source, Image& destination, const Axis& xs, const Axi
     const In* from = PixelsOf<In>(source);
     const int64_t sw = source.width, dw = destination.width, n = xs.count;
     Out* out = PixelsOf<Out>(destination) + ys.first * dw + xs.first;
-    if (xs.direct && ys.direct) {
+    if (xs.samples == nullptr && ys.samples == nullptr) {
         const In* in = from + ys.sourceFirst * sw + xs.sourceFirst;
         for (int64_t j = 0; j < ys.count; ++j, in += sw, out += dw) Row(out, in, n, source);
         return;
     }
-    std::vector<In> sampled(xs.direct ? 0 : static_cast<size_t>(n));
+    std::vector<In> sampled(xs.samples ? static_cast<size_t>(n) : 0);
     for (int64_t j = 0; j < ys.count; ++j, out += dw) {
         const In* in = from + ys.Sample(j) * sw;
-        if (xs.direct) {
+        if (xs.samples == nullptr) {
             in += xs.sourceFirst;
         } else {
             for (size_t i = 0; i < sampled.size(); ++i) sampled[i] = in[xs.samples[i]];
@@ -265,9 +266,10 @@ CopyRoutine ChooseCopy(const Image& source, const Image& destination) {
 }
 
 void CopyFast(const Image& source, Image& destination, const Box& t, const Box& s) {
-    const Axis xs = MakeAxis(t.x1, t.Width(), s.x1, s.Width(), destination.width, source.width);
+    std::vector<int64_t> xSamples, ySamples;
+    const Axis xs = MakeAxis(t.x1, t.Width(), s.x1, s.Width(), destination.width, source.width, xSamples);
     if (xs.count == 0) return;
-    const Axis ys = MakeAxis(t.y1, t.Height(), s.y1, s.Height(), destination.height, source.height);
+    const Axis ys = MakeAxis(t.y1, t.Height(), s.y1, s.Height(), destination.height, source.height, ySamples);
     if (ys.count == 0) return;
     ChooseCopy(source, destination)(source, destination, xs, ys);
 }
