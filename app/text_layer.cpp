@@ -3,7 +3,6 @@
 #include "app/program.h"
 
 #include "image_output/bmp.h"
-#include "screen/internal.h"
 
 #include <cstdio>
 
@@ -14,9 +13,7 @@ constexpr int32_t TextLayerLineCount = 100;
 // TextLayerLines has indexes 1..100; any other index is reported by the screen
 // layer as "Subscript out of range", like every other failure.
 bool TextLayerIndexInRange(int32_t i, SrcLoc loc = SrcLoc::current()) {
-    if (i >= 1 && i <= TextLayerLineCount) return true;
-    screen::RaiseError(9, loc);
-    return false;
+    return CheckSubscript(i, 1, TextLayerLineCount, loc);
 }
 
 // The lines land on the current screen image; a terminal user sees them on

@@ -4,7 +4,7 @@
 
 #include "app/showcase.h"
 #include "fonts/fonts.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include "app/program.h"
 #include "fonts/fonts.h"
 #include "fonts/glyph_data.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // aborts with a message, which libFuzzer reports as a crash.
 #pragma once
 
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <cstdio>
 #include <cstdlib>

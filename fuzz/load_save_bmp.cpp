@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 
 #include "image_output/bmp.h"
-#include "screen/core.h"
+#include "screen/testing.h"
 
 #include <stb_image.h>
 

@@ -3,7 +3,7 @@
 // and nothing reads or writes outside an image.
 #include "fuzz_support.h"
 
-#include "screen/core.h"
+#include "screen/testing.h"
 
 #include <climits>
 

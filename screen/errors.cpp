@@ -1,5 +1,5 @@
 // RuntimeError reports and the decision whether to go on.
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <atomic>
 #include <cstdio>
@@ -81,3 +81,9 @@ void RaiseError(int32_t number, const SrcLoc& loc) {
 }
 
 }  // namespace screen
+
+bool CheckSubscript(int64_t index, int64_t lowest, int64_t highest, SrcLoc loc) {
+    if (index >= lowest && index <= highest) return true;
+    screen::RaiseError(9, loc);
+    return false;
+}

@@ -1,5 +1,5 @@
 // Image table, image state and image creation and loading.
-#include "screen/core.h"
+#include "screen/testing.h"
 
 #include <stb_image.h>
 
@@ -155,6 +155,8 @@ Image* FindImage(ImageHandle handle) {
 void FreeImage(ImageHandle handle) {
     if (FindImage(handle) != nullptr) images[static_cast<size_t>(-2 - static_cast<int64_t>(handle))].reset();
 }
+
+void ForgetSelectedImages() { screenImage = destinationImage = sourceImage = 0; }
 
 ImageHandle ScreenHandle() { return screenImage; }
 ImageHandle DestinationHandle() { return destinationImage; }

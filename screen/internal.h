@@ -1,12 +1,12 @@
-// What the parts of the screen layer share with each other (and tests may look
-// at). The program itself includes only screen.h.
+// What the parts of the screen layer share with each other. The program
+// includes only screen.h; tests, benchmarks and fuzz targets reach this
+// through screen/testing.h.
 #pragma once
 
 #include "screen.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +33,6 @@ struct Image {
 
 // The image a handle names, or nullptr. Only the program's thread calls these.
 Image* FindImage(ImageHandle handle);
-// Frees an image; its handle names nothing from then on and is never reused.
-// The program never frees one: this is for fuzzers that make images by the million.
-void FreeImage(ImageHandle handle);
 ImageHandle ScreenHandle();
 ImageHandle DestinationHandle();
 ImageHandle SourceHandle();
@@ -53,19 +50,12 @@ const char* ErrorMessage(int32_t number);
 // one ends with status 1, not 0. Tests that run several programs in one
 // process forget the earlier ones.
 bool ErrorRaised();
-void ForgetRaisedErrors();
 
 struct ErrorReport {
     int32_t number;
     std::string title;  // "Unhandled Error #<n> - <program>"
     std::string text;   // "Line: <n> (in main module)\n<message>\nContinue?"
 };
-// Returns true to go on after the failing statement (Yes), false to end (No).
-using ErrorDecision = std::function<bool(const ErrorReport&)>;
-void SetErrorDecision(ErrorDecision decision);
-// The default decision: the window's dialog when there is one, else stderr and No.
-bool DefaultErrorDecision(const ErrorReport& report);
-
 // Program-wide data text for ReadDataNumber; resets the read position.
 void SetDataText(std::string_view text);
 // The argument text CommandLine gives.
@@ -85,13 +75,61 @@ void MaybeAutoRefresh();
 // Shows the report in the window's own dialog: 1 for Yes, 0 for No, -1 when
 // there is no window to ask in.
 int ShowErrorDialog(const ErrorReport& report);
-// Replaces the clock behind TimerSeconds (seconds since local midnight) for
-// tests; an empty function restores the real clock.
-void SetTimeSource(std::function<double()> secondsSinceMidnight);
 // Keys arrive from the window thread.
 void PushKey(const std::string& key);
 // Ends the process with `status` after closing files and the window; a
 // status 0 becomes 1 when a RuntimeError has been raised.
 [[noreturn]] void Shutdown(int status);
+
+// ---- Images, pixels and text ---------------------------------------------
+// Larger images are refused (NewImage and LoadImage give -1): 128 Mi pixels,
+// 512 MiB for a 32-bit image.
+inline constexpr int64_t MaxImagePixels = int64_t(1) << 27;
+
+// Text screens hold one character code per cell; this is a blank cell.
+inline constexpr uint8_t BlankCell = 32;
+
+// The PixelWriteRule for one pixel of a 32-bit image: colour c written onto d.
+// Exact integer arithmetic; the blends divide by 255, which is odd, so a
+// result is never exactly half way and rounding to nearest is rounding half
+// to even.
+constexpr uint32_t BlendChannel(uint32_t d, uint32_t c, uint32_t a) {
+    return (d * (255 - a) + c * a + 127) / 255;
+}
+constexpr uint32_t CombinedAlpha(uint32_t a, uint32_t da) {
+    return (255 * 255 - (255 - a) * (255 - da) + 127) / 255;
+}
+constexpr uint32_t ApplyPixelRule(uint32_t d, uint32_t c) {
+    const uint32_t a = c >> 24;
+    if (a == 0) return d;
+    if (a == 255) return c;
+    const uint32_t alpha = CombinedAlpha(a, d >> 24) << 24;
+    if (a == 127 || a == 128) return alpha | (((d & 0xFEFEFEu) + (c & 0xFEFEFEu)) >> 1);
+    return alpha | BlendChannel((d >> 16) & 255, (c >> 16) & 255, a) << 16 |
+           BlendChannel((d >> 8) & 255, (c >> 8) & 255, a) << 8 | BlendChannel(d & 255, c & 255, a);
+}
+
+// Writes one pixel by the PixelWriteRule, skipping pixels outside the image.
+// The plain rule that every fast path must match.
+void WritePixel(Image& image, int64_t x, int64_t y, uint32_t colour);
+
+// Whether PutImage and glyph drawing take their fast paths (the default) or
+// the plain per-pixel rule.
+bool FastPaths();
+
+// The image behind a handle, raising RuntimeError 258 (and giving nullptr)
+// when there is none.
+Image* RequireImage(ImageHandle handle, const SrcLoc& loc);
+Image* RequireDestination(const SrcLoc& loc);
+
+// Text-cell grid of an image: at least one row and column, so cursor logic
+// never runs on an empty grid.
+int32_t TextRows(const Image& image);
+int32_t TextColumns(const Image& image);
+
+// Draws glyph `code` of the BuiltInFont with its top-left pixel at (x, y),
+// set pixels in `foreground`, the others in `background`, clipped.
+void DrawGlyphCell(Image& image, int64_t x, int64_t y, uint8_t code, uint32_t foreground,
+                   uint32_t background);
 
 }  // namespace screen

@@ -1,6 +1,6 @@
 // Pixel writing and reading, rectangle copies, clearing, transparency and
 // colour lookup.
-#include "screen/core.h"
+#include "screen/testing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,10 +29,6 @@ bool PixelCoordinate(double v, int64_t& out) {
     out = static_cast<double>(whole) == v ? whole : RoundHalfEven(v);
     return true;
 }
-
-struct Span {
-    int64_t first, count;  // first target coordinate of the span and its length
-};
 
 // Normalised rectangle with inclusive corners.
 struct Box {
@@ -89,59 +85,63 @@ void CopyPlain(const Image& source, Image& destination, const Box& t, const Box&
     }
 }
 
-// Target coordinates along one axis whose samples fall inside the source,
-// with the sample of each; empty when nothing is left.
-std::vector<int64_t> AxisSamples(int64_t t1, int64_t tLen, int64_t s1, int64_t sLen, int64_t destSize,
-                                 int64_t sourceSize, int64_t& first) {
-    std::vector<int64_t> samples;
+// ---- Fast copies -------------------------------------------------------------
+// The target pixels along one axis whose samples fall inside the source:
+// `count` of them from target coordinate `first`. Equal lengths copy 1:1, the
+// i-th taking source coordinate `sourceFirst` + i; other lengths take
+// samples[i] (held by the caller, so that 1:1 copies allocate nothing).
+struct Axis {
+    int64_t first = 0, count = 0, sourceFirst = 0;
+    const int64_t* samples = nullptr;
+    int64_t Sample(int64_t i) const { return samples ? samples[i] : sourceFirst + i; }
+};
+
+Axis MakeAxis(int64_t t1, int64_t tLen, int64_t s1, int64_t sLen, int64_t destSize, int64_t sourceSize,
+              std::vector<int64_t>& samples) {
+    Axis axis;
+    if (tLen == sLen) {
+        // Offsets inside both images, cut the same on both sides.
+        const int64_t u1 = std::max({int64_t{0}, -t1, -s1});
+        const int64_t u2 = std::min({tLen, destSize - t1, sourceSize - s1});
+        if (u1 < u2) {
+            axis.first = t1 + u1;
+            axis.count = u2 - u1;
+            axis.sourceFirst = s1 + u1;
+        }
+        return axis;
+    }
     const int64_t lo = std::max<int64_t>(t1, 0), hi = std::min<int64_t>(t1 + tLen - 1, destSize - 1);
-    first = lo;
+    axis.first = lo;
     for (int64_t t = lo; t <= hi; ++t) {
         const int64_t sv = s1 + SampleOffset(t - t1, tLen, sLen);
         if (sv < 0 || sv >= sourceSize) {
             if (samples.empty()) {
-                first = t + 1;
+                axis.first = t + 1;
                 continue;
             }
             break;  // samples increase with t: the rest lies outside too
         }
         samples.push_back(sv);
     }
-    return samples;
+    axis.count = static_cast<int64_t>(samples.size());
+    axis.samples = samples.data();
+    return axis;
 }
 
-template <typename PixelOp>
-void ForEachRow(const std::vector<int64_t>& xs, const std::vector<int64_t>& ys, int64_t x0, int64_t y0,
-                PixelOp op) {
-    for (size_t j = 0; j < ys.size(); ++j)
-        op(y0 + static_cast<int64_t>(j), ys[j], x0, xs);
+// Row routines: n source pixels (already sampled) onto n target pixels.
+
+// Palette indices onto 32-bit pixels without a TransparentIndex: the palette
+// is the lookup table (its entries are opaque).
+void RowPaletteOpaque(uint32_t* out, const uint8_t* in, int64_t n, const Image& source) {
+    const uint32_t* palette = source.palette.data();
+    for (int64_t i = 0; i < n; ++i) out[i] = palette[in[i]] | 0xFF000000u;
 }
 
-// ---- 1:1 copies -----------------------------------------------------------
-// Rectangles of equal size copy source pixel (s.x1 + u, s.y1 + v) onto target
-// pixel (t.x1 + u, t.y1 + v); only offsets inside both images are kept.
-struct Window1to1 {
-    int64_t x, y, sx, sy, w, h;  // first target and source pixel, size
-};
-
-bool ClipOneToOne(const Box& t, const Box& s, const Image& source, const Image& destination, Window1to1& c) {
-    const int64_t u1 = std::max({int64_t{0}, -t.x1, -s.x1});
-    const int64_t u2 = std::min({t.Width(), destination.width - t.x1, source.width - s.x1});
-    const int64_t v1 = std::max({int64_t{0}, -t.y1, -s.y1});
-    const int64_t v2 = std::min({t.Height(), destination.height - t.y1, source.height - s.y1});
-    if (u1 >= u2 || v1 >= v2) return false;
-    c = {t.x1 + u1, t.y1 + v1, s.x1 + u1, s.y1 + v1, u2 - u1, v2 - v1};
-    return true;
-}
-
-// Palette indices onto 32-bit pixels: the palette is the lookup table (its
-// entries are opaque), the TransparentIndex is skipped. Eight indices at a
-// time are tested at once: a glyph row is often all background or all set.
-void RowPaletteToArgb(uint32_t* out, const uint8_t* in, int64_t n, const uint32_t* palette, int transparent) {
-    if (transparent < 0) {
-        for (int64_t i = 0; i < n; ++i) out[i] = palette[in[i]] | 0xFF000000u;
-        return;
-    }
+// The same, skipping the TransparentIndex. Eight indices at a time are tested
+// at once: a glyph row is often all background or all set.
+void RowPaletteKeyed(uint32_t* out, const uint8_t* in, int64_t n, const Image& source) {
+    const uint32_t* palette = source.palette.data();
+    const int transparent = source.transparentIndex;
     const uint64_t spread = 0x0101010101010101ull * static_cast<uint8_t>(transparent);
     int64_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -174,7 +174,7 @@ inline void ArgbPixel(uint32_t& out, uint32_t c) {
 // 32-bit pixels through the PixelWriteRule, eight at a time: eight of alpha 0
 // leave the target as it is, eight of alpha 255 are stored, a mix of only
 // those two is a select; blending is left to the pixels that need it.
-void RowArgbToArgb(uint32_t* out, const uint32_t* in, int64_t n) {
+void RowArgb(uint32_t* out, const uint32_t* in, int64_t n, const Image&) {
     int64_t i = 0;
 #if defined(__SSE2__)
     const __m128i one = _mm_set1_epi32(1), fe = _mm_set1_epi32(0xFE), zero = _mm_setzero_si128();
@@ -204,98 +204,74 @@ void RowArgbToArgb(uint32_t* out, const uint32_t* in, int64_t n) {
     for (; i < n; ++i) ArgbPixel(out[i], in[i]);
 }
 
-void RowPaletteToPalette(uint8_t* out, const uint8_t* in, int64_t n, int transparent) {
-    if (transparent < 0) {
-        std::memcpy(out, in, static_cast<size_t>(n));
-        return;
-    }
+void RowIndices(uint8_t* out, const uint8_t* in, int64_t n, const Image&) {
+    std::memcpy(out, in, static_cast<size_t>(n));
+}
+
+void RowIndicesKeyed(uint8_t* out, const uint8_t* in, int64_t n, const Image& source) {
+    const int transparent = source.transparentIndex;
     for (int64_t i = 0; i < n; ++i)
         if (in[i] != transparent) out[i] = in[i];
 }
 
-void CopyOneToOne(const Image& source, Image& destination, const Window1to1& c) {
-    const int64_t sw = source.width, dw = destination.width;
-    for (int64_t v = 0; v < c.h; ++v) {
-        const int64_t sAt = (c.sy + v) * sw + c.sx, dAt = (c.y + v) * dw + c.x;
-        if (destination.kind == ImageKind::Argb32) {
-            uint32_t* out = destination.argb.data() + dAt;
-            if (source.kind == ImageKind::Palette) {
-                RowPaletteToArgb(out, source.indices.data() + sAt, c.w, source.palette.data(), source.transparentIndex);
-            } else {
-                RowArgbToArgb(out, source.argb.data() + sAt, c.w);
-            }
-        } else {
-            RowPaletteToPalette(destination.indices.data() + dAt, source.indices.data() + sAt, c.w,
-                                source.transparentIndex);
-        }
+template <typename T>
+const T* PixelsOf(const Image& image) {
+    if constexpr (sizeof(T) == 4) {
+        return image.argb.data();
+    } else {
+        return image.indices.data();
     }
 }
 
-// ---- Stretched copies -------------------------------------------------------
-void CopyFast(const Image& source, Image& destination, const Box& t, const Box& s) {
-    if (t.Width() == s.Width() && t.Height() == s.Height()) {
-        Window1to1 window;
-        if (ClipOneToOne(t, s, source, destination, window)) CopyOneToOne(source, destination, window);
+template <typename T>
+T* PixelsOf(Image& image) {
+    return const_cast<T*>(PixelsOf<T>(static_cast<const Image&>(image)));
+}
+
+// Walks the target rows, handing each row routine its source pixels: a 1:1
+// row in place, a stretched one sampled into a row of its own.
+template <typename Out, typename In, void (*Row)(Out*, const In*, int64_t, const Image&)>
+void CopyRows(const Image& source, Image& destination, const Axis& xs, const Axis& ys) {
+    const In* from = PixelsOf<In>(source);
+    const int64_t sw = source.width, dw = destination.width, n = xs.count;
+    Out* out = PixelsOf<Out>(destination) + ys.first * dw + xs.first;
+    if (xs.samples == nullptr && ys.samples == nullptr) {
+        const In* in = from + ys.sourceFirst * sw + xs.sourceFirst;
+        for (int64_t j = 0; j < ys.count; ++j, in += sw, out += dw) Row(out, in, n, source);
         return;
     }
-    int64_t x0, y0;
-    const std::vector<int64_t> xs =
-        AxisSamples(t.x1, t.Width(), s.x1, s.Width(), destination.width, source.width, x0);
-    const std::vector<int64_t> ys =
-        AxisSamples(t.y1, t.Height(), s.y1, s.Height(), destination.height, source.height, y0);
-    if (xs.empty() || ys.empty()) return;
-    const bool oneToOne = t.Width() == s.Width();
-    const size_t n = xs.size();
-    const int64_t sw = source.width, dw = destination.width;
-
-    if (destination.kind == ImageKind::Argb32 && source.kind == ImageKind::Palette) {
-        uint32_t colours[256];
-        for (int i = 0; i < 256; ++i) colours[i] = source.palette[static_cast<size_t>(i)] | 0xFF000000u;
-        const int transparent = source.transparentIndex;
-        ForEachRow(xs, ys, x0, y0, [&](int64_t y, int64_t sy, int64_t x, const std::vector<int64_t>& map) {
-            uint32_t* out = destination.argb.data() + y * dw + x;
-            const uint8_t* in = source.indices.data() + sy * sw;
-            if (oneToOne) {
-                in += map[0];
-                if (transparent < 0) {
-                    for (size_t i = 0; i < n; ++i) out[i] = colours[in[i]];
-                } else {
-                    for (size_t i = 0; i < n; ++i)
-                        if (in[i] != transparent) out[i] = colours[in[i]];
-                }
-            } else {
-                for (size_t i = 0; i < n; ++i) {
-                    const uint8_t index = in[map[i]];
-                    if (index != transparent) out[i] = colours[index];
-                }
-            }
-        });
-    } else if (destination.kind == ImageKind::Argb32) {
-        ForEachRow(xs, ys, x0, y0, [&](int64_t y, int64_t sy, int64_t x, const std::vector<int64_t>& map) {
-            uint32_t* out = destination.argb.data() + y * dw + x;
-            const uint32_t* in = source.argb.data() + sy * sw;
-            if (oneToOne) in += map[0];
-            for (size_t i = 0; i < n; ++i) {
-                const uint32_t c = oneToOne ? in[i] : in[map[i]];
-                const uint32_t a = c >> 24;
-                if (a == 255) {
-                    out[i] = c;
-                } else if (a != 0) {
-                    out[i] = ApplyPixelRule(out[i], c);
-                }
-            }
-        });
-    } else {  // palette onto palette: indices, skipping the TransparentIndex
-        const int transparent = source.transparentIndex;
-        ForEachRow(xs, ys, x0, y0, [&](int64_t y, int64_t sy, int64_t x, const std::vector<int64_t>& map) {
-            uint8_t* out = destination.indices.data() + y * dw + x;
-            const uint8_t* in = source.indices.data() + sy * sw;
-            for (size_t i = 0; i < n; ++i) {
-                const uint8_t index = oneToOne ? in[map[0] + static_cast<int64_t>(i)] : in[map[i]];
-                if (index != transparent) out[i] = index;
-            }
-        });
+    std::vector<In> sampled(xs.samples ? static_cast<size_t>(n) : 0);
+    for (int64_t j = 0; j < ys.count; ++j, out += dw) {
+        const In* in = from + ys.Sample(j) * sw;
+        if (xs.samples == nullptr) {
+            in += xs.sourceFirst;
+        } else {
+            for (size_t i = 0; i < sampled.size(); ++i) sampled[i] = in[xs.samples[i]];
+            in = sampled.data();
+        }
+        Row(out, in, n, source);
     }
+}
+
+using CopyRoutine = void (*)(const Image&, Image&, const Axis&, const Axis&);
+
+// The row routine for this pair of images, chosen once per copy.
+CopyRoutine ChooseCopy(const Image& source, const Image& destination) {
+    const bool keyed = source.transparentIndex >= 0;
+    if (destination.kind == ImageKind::Palette)
+        return keyed ? CopyRows<uint8_t, uint8_t, RowIndicesKeyed> : CopyRows<uint8_t, uint8_t, RowIndices>;
+    if (source.kind == ImageKind::Palette)
+        return keyed ? CopyRows<uint32_t, uint8_t, RowPaletteKeyed> : CopyRows<uint32_t, uint8_t, RowPaletteOpaque>;
+    return CopyRows<uint32_t, uint32_t, RowArgb>;
+}
+
+void CopyFast(const Image& source, Image& destination, const Box& t, const Box& s) {
+    std::vector<int64_t> xSamples, ySamples;
+    const Axis xs = MakeAxis(t.x1, t.Width(), s.x1, s.Width(), destination.width, source.width, xSamples);
+    if (xs.count == 0) return;
+    const Axis ys = MakeAxis(t.y1, t.Height(), s.y1, s.Height(), destination.height, source.height, ySamples);
+    if (ys.count == 0) return;
+    ChooseCopy(source, destination)(source, destination, xs, ys);
 }
 
 void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destinationHandle,

@@ -1,6 +1,6 @@
 // Text in the built-in 8x16 font: printing at the text cursor and at pixel
 // positions, the cursor and the colours.
-#include "screen/core.h"
+#include "screen/internal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,115 +52,127 @@ struct CellColours {
     }
 };
 
-// Pixels c1 to c2 - 1 of one glyph row.
-inline void GlyphRowArgb(uint32_t* out, unsigned bits, int64_t c1, int64_t c2, const CellColours& k) {
-    const uint32_t* m = RowMasks.masks[bits];
-    if (!k.select) {
-        for (int64_t c = c1; c < c2; ++c) out[c] = ApplyPixelRule(out[c], m[c] ? k.fg : k.bg);
-        return;
-    }
-    const uint32_t flip = k.fg ^ k.bg;
-    if ((k.keepFg | k.keepBg) == 0) {
-        for (int64_t c = c1; c < c2; ++c) out[c] = k.bg ^ (flip & m[c]);
-        return;
-    }
-    for (int64_t c = c1; c < c2; ++c) {
-        const uint32_t keep = (k.keepFg & m[c]) | (k.keepBg & ~m[c]);
-        out[c] = ((k.bg ^ (flip & m[c])) & ~keep) | (out[c] & keep);
-    }
-}
+// Row operations of DrawGlyphRun, each given the glyph row's bits: Full draws
+// all 8 pixels of a cell from `out`, Part pixels c1 to c2 - 1 from `out`, which
+// points at pixel c1.
 
-// A whole row of 8 pixels: the same, four pixels at a time where SSE2 is there.
-inline void GlyphRowArgb8(uint32_t* out, unsigned bits, const CellColours& k) {
-#if defined(__SSE2__)
-    const __m128i* m = reinterpret_cast<const __m128i*>(RowMasks.masks[bits]);
-    const __m128i m0 = _mm_load_si128(m), m1 = _mm_load_si128(m + 1);
-    const __m128i bg = _mm_set1_epi32(static_cast<int>(k.bg)), flip = _mm_set1_epi32(static_cast<int>(k.fg ^ k.bg));
-    const __m128i v0 = _mm_xor_si128(bg, _mm_and_si128(flip, m0)), v1 = _mm_xor_si128(bg, _mm_and_si128(flip, m1));
-    __m128i* o = reinterpret_cast<__m128i*>(out);
-    if ((k.keepFg | k.keepBg) == 0) {
-        _mm_storeu_si128(o, v0);
-        _mm_storeu_si128(o + 1, v1);
-        return;
+// Palette images: the colours' indices.
+struct PaletteRow {
+    uint8_t fg, bg;
+    void Part(uint8_t* out, unsigned bits, int64_t c1, int64_t c2) const {
+        for (int64_t c = c1; c < c2; ++c) out[c - c1] = (bits & (0x80u >> c)) ? fg : bg;
     }
-    const __m128i keepFg = _mm_set1_epi32(static_cast<int>(k.keepFg)), keepBg = _mm_set1_epi32(static_cast<int>(k.keepBg));
-    const __m128i keep0 = _mm_or_si128(_mm_and_si128(keepFg, m0), _mm_andnot_si128(m0, keepBg));
-    const __m128i keep1 = _mm_or_si128(_mm_and_si128(keepFg, m1), _mm_andnot_si128(m1, keepBg));
-    _mm_storeu_si128(o, _mm_or_si128(_mm_andnot_si128(keep0, v0), _mm_and_si128(_mm_loadu_si128(o), keep0)));
-    _mm_storeu_si128(o + 1, _mm_or_si128(_mm_andnot_si128(keep1, v1), _mm_and_si128(_mm_loadu_si128(o + 1), keep1)));
-#else
-    GlyphRowArgb(out, bits, 0, CellWidth, k);
-#endif
-}
+    void Full(uint8_t* out, unsigned bits) const { Part(out, bits, 0, CellWidth); }
+};
 
-// Glyph cell, clipped to the image.
-void DrawGlyphFast(Image& image, int64_t x, int64_t y, uint8_t code, uint32_t fg, uint32_t bg) {
-    const int64_t c1 = std::max<int64_t>(0, -x), c2 = std::min<int64_t>(CellWidth, image.width - x);
-    const int64_t r1 = std::max<int64_t>(0, -y), r2 = std::min<int64_t>(CellHeight, image.height - y);
-    if (c1 >= c2 || r1 >= r2) return;
-    const uint8_t* glyph = BuiltInFont().data() + code * CellHeight;
-    if (image.kind == ImageKind::Palette) {
-        const uint8_t f = static_cast<uint8_t>(fg & 255), b = static_cast<uint8_t>(bg & 255);
-        for (int64_t r = r1; r < r2; ++r) {
-            uint8_t* out = image.indices.data() + (y + r) * image.width + x;
-            const unsigned bits = glyph[r];
-            for (int64_t c = c1; c < c2; ++c) out[c] = (bits & (0x80u >> c)) ? f : b;
+// 32-bit images, both alphas 0 or 255: each pixel is a select, the colour for
+// its bit or the target kept where that colour has alpha 0.
+struct SelectRow {
+    CellColours k;  // a copy: the pixels written cannot alias it
+    void Part(uint32_t* out, unsigned bits, int64_t c1, int64_t c2) const {
+        const uint32_t* m = RowMasks.masks[bits];
+        const uint32_t flip = k.fg ^ k.bg;
+        for (int64_t c = c1; c < c2; ++c) {
+            const uint32_t keep = (k.keepFg & m[c]) | (k.keepBg & ~m[c]);
+            out[c - c1] = ((k.bg ^ (flip & m[c])) & ~keep) | (out[c - c1] & keep);
         }
+    }
+    // Four pixels at a time where SSE2 is there.
+    void Full(uint32_t* out, unsigned bits) const {
+#if defined(__SSE2__)
+        const __m128i* m = reinterpret_cast<const __m128i*>(RowMasks.masks[bits]);
+        const __m128i m0 = _mm_load_si128(m), m1 = _mm_load_si128(m + 1);
+        const __m128i bg = _mm_set1_epi32(static_cast<int>(k.bg)), flip = _mm_set1_epi32(static_cast<int>(k.fg ^ k.bg));
+        const __m128i v0 = _mm_xor_si128(bg, _mm_and_si128(flip, m0)), v1 = _mm_xor_si128(bg, _mm_and_si128(flip, m1));
+        __m128i* o = reinterpret_cast<__m128i*>(out);
+        if ((k.keepFg | k.keepBg) == 0) {
+            _mm_storeu_si128(o, v0);
+            _mm_storeu_si128(o + 1, v1);
+            return;
+        }
+        const __m128i keepFg = _mm_set1_epi32(static_cast<int>(k.keepFg)), keepBg = _mm_set1_epi32(static_cast<int>(k.keepBg));
+        const __m128i keep0 = _mm_or_si128(_mm_and_si128(keepFg, m0), _mm_andnot_si128(m0, keepBg));
+        const __m128i keep1 = _mm_or_si128(_mm_and_si128(keepFg, m1), _mm_andnot_si128(m1, keepBg));
+        _mm_storeu_si128(o, _mm_or_si128(_mm_andnot_si128(keep0, v0), _mm_and_si128(_mm_loadu_si128(o), keep0)));
+        _mm_storeu_si128(o + 1, _mm_or_si128(_mm_andnot_si128(keep1, v1), _mm_and_si128(_mm_loadu_si128(o + 1), keep1)));
+#else
+        Part(out, bits, 0, CellWidth);
+#endif
+    }
+};
+
+// 32-bit images, other alphas: pixel by pixel through the PixelWriteRule.
+struct BlendRow {
+    CellColours k;
+    void Part(uint32_t* out, unsigned bits, int64_t c1, int64_t c2) const {
+        const uint32_t* m = RowMasks.masks[bits];
+        for (int64_t c = c1; c < c2; ++c) out[c - c1] = ApplyPixelRule(out[c - c1], m[c] ? k.fg : k.bg);
+    }
+    void Full(uint32_t* out, unsigned bits) const { Part(out, bits, 0, CellWidth); }
+};
+
+// The cells of `codes` side by side from (x, y), clipped, row by row across
+// the whole run: the cells cut at either edge pixel by pixel, the ones wholly
+// inside by Full.
+template <typename Pixel, typename RowOp>
+void DrawCells(Image& image, Pixel* pixels, int64_t x, int64_t y, const uint8_t* codes, int64_t n, const RowOp row) {
+    const int64_t r1 = std::max<int64_t>(0, -y), r2 = std::min<int64_t>(CellHeight, image.height - y);
+    const int64_t width = image.width;
+    if (r1 >= r2 || n <= 0 || x >= width) return;
+    // Cells i1 to i2 - 1 show at least one pixel, cells f1 to f2 - 1 all eight.
+    const int64_t i1 = std::min(n, x >= 0 ? 0 : -x / CellWidth);
+    const int64_t i2 = std::min(n, (width - x + CellWidth - 1) / CellWidth);
+    const int64_t f1 = std::clamp<int64_t>(x >= 0 ? 0 : (-x + CellWidth - 1) / CellWidth, i1, i2);
+    const int64_t f2 = std::clamp<int64_t>((width - x) / CellWidth, f1, i2);
+    const uint8_t* font = BuiltInFont().data();
+    const auto part = [&](Pixel* line, int64_t i, int64_t r) {
+        const int64_t left = x + CellWidth * i;
+        const int64_t c1 = std::max<int64_t>(0, -left), c2 = std::min<int64_t>(CellWidth, width - left);
+        row.Part(line + left + c1, font[codes[i] * CellHeight + r], c1, c2);
+    };
+    for (int64_t r = r1; r < r2; ++r) {
+        Pixel* line = pixels + (y + r) * width;
+        for (int64_t i = i1; i < f1; ++i) part(line, i, r);
+        for (int64_t i = f1; i < f2; ++i) row.Full(line + x + CellWidth * i, font[codes[i] * CellHeight + r]);
+        for (int64_t i = f2; i < i2; ++i) part(line, i, r);
+    }
+}
+
+// The one routine that draws the built-in font: the cells of `codes` side by
+// side from (x, y), set pixels in `fg`, the others in `bg`, clipped. Only the
+// pixel loop differs between the fast paths and the plain rule.
+void DrawGlyphRun(Image& image, int64_t x, int64_t y, const uint8_t* codes, int64_t n, uint32_t fg, uint32_t bg) {
+    if (!FastPaths()) {
+        const uint8_t* font = BuiltInFont().data();
+        for (int64_t i = 0; i < n && x + CellWidth * i < image.width; ++i)
+            for (int r = 0; r < CellHeight; ++r)
+                for (int c = 0; c < CellWidth; ++c)
+                    WritePixel(image, x + CellWidth * i + c, y + r,
+                               (font[codes[i] * CellHeight + r] & (0x80u >> c)) ? fg : bg);
         return;
     }
+    if (image.kind == ImageKind::Palette) {
+        DrawCells(image, image.indices.data(), x, y, codes, n,
+                  PaletteRow{static_cast<uint8_t>(fg & 255), static_cast<uint8_t>(bg & 255)});
+        return;
+    }
+    if (image.kind != ImageKind::Argb32) return;  // text screens hold codes, not pixels
     const CellColours colours(fg, bg);
     if (colours.nothing) return;
-    for (int64_t r = r1; r < r2; ++r)
-        GlyphRowArgb(image.argb.data() + (y + r) * image.width + x, glyph[r], c1, c2, colours);
+    if (colours.select) {
+        DrawCells(image, image.argb.data(), x, y, codes, n, SelectRow{colours});
+    } else {
+        DrawCells(image, image.argb.data(), x, y, codes, n, BlendRow{colours});
+    }
 }
 
-// Cells of `codes` side by side from (x, y). The cells wholly inside the image
-// are drawn row by row across the whole run; the cut ones at either edge
-// one by one.
-void DrawGlyphRunFast(Image& image, int64_t x, int64_t y, const uint8_t* codes, int64_t n, uint32_t fg,
-                      uint32_t bg) {
-    const int64_t r1 = std::max<int64_t>(0, -y), r2 = std::min<int64_t>(CellHeight, image.height - y);
-    if (r1 >= r2 || n <= 0 || x >= image.width) return;
-    // Cells first to last - 1 lie wholly inside; the range is empty when none does.
-    const int64_t first = x >= 0 ? 0 : (-x + CellWidth - 1) / CellWidth;
-    const int64_t last = std::min(n, (image.width - x) / CellWidth);
-    const CellColours colours(fg, bg);
-    if (image.kind != ImageKind::Argb32 || !colours.select || first >= last) {
-        for (int64_t i = 0; i < n; ++i) {
-            const int64_t left = x + CellWidth * i;
-            if (left >= image.width) break;
-            if (left + CellWidth > 0) DrawGlyphFast(image, left, y, codes[i], fg, bg);
-        }
-        return;
-    }
-    if (first > 0) DrawGlyphFast(image, x + CellWidth * (first - 1), y, codes[first - 1], fg, bg);
-    if (!colours.nothing) {
-        const uint8_t* font = BuiltInFont().data();
-        for (int64_t r = r1; r < r2; ++r) {
-            uint32_t* out = image.argb.data() + (y + r) * image.width + x;
-            for (int64_t i = first; i < last; ++i)
-                GlyphRowArgb8(out + CellWidth * i, font[codes[i] * CellHeight + r], colours);
-        }
-    }
-    if (last < n) DrawGlyphFast(image, x + CellWidth * last, y, codes[last], fg, bg);
-}
-
-void DrawGlyphPlain(Image& image, int64_t x, int64_t y, uint8_t code, uint32_t fg, uint32_t bg) {
-    const uint8_t* glyph = BuiltInFont().data() + code * CellHeight;
-    for (int r = 0; r < CellHeight; ++r)
-        for (int c = 0; c < CellWidth; ++c)
-            WritePixel(image, x + c, y + r, (glyph[r] & (0x80u >> c)) ? fg : bg);
-}
-
-// Puts one character at a cursor cell.
-void DrawAtCell(Image& image, int32_t row, int32_t col, uint8_t code) {
-    if (image.kind == ImageKind::Text) {
-        if (row >= 1 && row <= image.height && col >= 1 && col <= image.width)
-            image.indices[static_cast<size_t>((row - 1) * image.width + (col - 1))] = code;
-        return;
-    }
-    DrawGlyphCell(image, int64_t{col - 1} * CellWidth, int64_t{row - 1} * CellHeight, code, image.foreground,
-                  image.background);
+// Puts character codes into the cells of a text screen from (row, col), those
+// outside the screen left out.
+void WriteTextCells(Image& image, int64_t row, int64_t col, const uint8_t* codes, int64_t n) {
+    if (row < 1 || row > image.height) return;
+    for (int64_t i = 0; i < n; ++i)
+        if (col + i >= 1 && col + i <= image.width)
+            image.indices[static_cast<size_t>((row - 1) * image.width + col + i - 1)] = codes[i];
 }
 
 int32_t PrintBottom(const Image& image) { return std::max(1, TextRows(image) - 1); }
@@ -218,19 +230,8 @@ bool IsControl(uint8_t code) {
            (code >= 28 && code <= 31);
 }
 
-void DrawGlyphRun(Image& image, int64_t x, int64_t y, const uint8_t* codes, int64_t n, uint32_t fg, uint32_t bg) {
-    if (FastPaths()) {
-        DrawGlyphRunFast(image, x, y, codes, n, fg, bg);
-        return;
-    }
-    for (int64_t i = 0; i < n; ++i) {
-        const int64_t left = x + CellWidth * i;
-        if (left >= image.width) break;
-        DrawGlyphPlain(image, left, y, codes[i], fg, bg);
-    }
-}
-
-void PrintByte(Image& image, uint8_t code) {
+// What a control byte does to the cursor or the image.
+void ControlByte(Image& image, uint8_t code) {
     const int32_t cols = TextColumns(image);
     switch (code) {
     case 7:
@@ -275,25 +276,38 @@ void PrintByte(Image& image, uint8_t code) {
         image.cursorHeld = false;
         if (image.cursorRow < PrintBottom(image)) ++image.cursorRow;
         return;
-    default: break;
+    default: return;
     }
-    if (image.cursorHeld) NewRow(image);
-    DrawAtCell(image, image.cursorRow, image.cursorCol, code);
-    if (image.cursorCol >= cols) {
-        image.cursorHeld = true;  // wait at the right edge for what comes next
-    } else {
-        ++image.cursorCol;
+}
+
+// Prints bytes that are drawn: a held cursor starts a new row first, each
+// byte lands in the cursor's cell and moves the cursor one column on, and the
+// last column holds the cursor for what comes next. The bytes that land side
+// by side in one row are drawn as one run.
+void PrintCells(Image& image, const uint8_t* codes, int64_t n) {
+    const int64_t cols = TextColumns(image);
+    while (n > 0) {
+        if (image.cursorHeld) NewRow(image);
+        const int64_t row = image.cursorRow, col = image.cursorCol;
+        const int64_t k = std::clamp<int64_t>(cols - col + 1, 1, n);
+        if (image.kind == ImageKind::Text) {
+            WriteTextCells(image, row, col, codes, k);
+        } else {
+            DrawGlyphRun(image, (col - 1) * CellWidth, (row - 1) * CellHeight, codes, k, image.foreground,
+                         image.background);
+        }
+        const int64_t last = col + k - 1;
+        image.cursorCol = static_cast<int32_t>(last >= cols ? last : last + 1);
+        image.cursorHeld = last >= cols;
+        codes += k;
+        n -= k;
     }
 }
 
 }  // namespace
 
 void DrawGlyphCell(Image& image, int64_t x, int64_t y, uint8_t code, uint32_t foreground, uint32_t background) {
-    if (FastPaths()) {
-        DrawGlyphFast(image, x, y, code, foreground, background);
-    } else {
-        DrawGlyphPlain(image, x, y, code, foreground, background);
-    }
+    DrawGlyphRun(image, x, y, &code, 1, foreground, background);
 }
 
 }  // namespace screen
@@ -314,25 +328,14 @@ void PrintText(const std::string& text, bool newline, SrcLoc loc) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
         const size_t n = text.size();
         for (size_t i = 0; i < n;) {
-            // With fast paths, the bytes that land side by side in the cursor's
-            // row are drawn as one run; they move the cursor as one by one would.
-            const int64_t room = cols - image->cursorCol + 1;
-            if (!screen::FastPaths() || image->kind == ImageKind::Text || image->cursorHeld || room < 1 ||
-                image->cursorCol < 1 || screen::IsControl(bytes[i])) {
-                screen::PrintByte(*image, bytes[i++]);
+            if (screen::IsControl(bytes[i])) {
+                screen::ControlByte(*image, bytes[i++]);
                 continue;
             }
-            int64_t k = 1;
-            while (i + static_cast<size_t>(k) < n && k < room && !screen::IsControl(bytes[i + static_cast<size_t>(k)])) ++k;
-            screen::DrawGlyphRun(*image, int64_t{image->cursorCol - 1} * 8, int64_t{image->cursorRow - 1} * 16,
-                                 bytes + i, k, image->foreground, image->background);
-            if (k == room) {
-                image->cursorCol = static_cast<int32_t>(cols);
-                image->cursorHeld = true;  // wait at the right edge for what comes next
-            } else {
-                image->cursorCol += static_cast<int32_t>(k);
-            }
-            i += static_cast<size_t>(k);
+            size_t k = 1;
+            while (i + k < n && !screen::IsControl(bytes[i + k])) ++k;
+            screen::PrintCells(*image, bytes + i, static_cast<int64_t>(k));
+            i += k;
         }
     }
     if (newline) screen::NewRow(*image);
@@ -344,12 +347,8 @@ void PrintTextAt(int32_t x, int32_t y, const std::string& text, SrcLoc loc) {
     if (image == nullptr) return;
     if (image->kind == ImageKind::Text) {
         // On a text screen the position is a cell: column x, row y, from 1.
-        for (size_t i = 0; i < text.size(); ++i) {
-            const int64_t col = int64_t{x} + static_cast<int64_t>(i);
-            if (col >= 1 && col <= image->width && y >= 1 && y <= image->height)
-                image->indices[static_cast<size_t>((y - 1) * int64_t{image->width} + col - 1)] =
-                    static_cast<uint8_t>(text[i]);
-        }
+        screen::WriteTextCells(*image, y, x, reinterpret_cast<const uint8_t*>(text.data()),
+                               static_cast<int64_t>(text.size()));
     } else {
         screen::DrawGlyphRun(*image, x, y, reinterpret_cast<const uint8_t*>(text.data()),
                              static_cast<int64_t>(text.size()), image->foreground, image->background);

@@ -1,5 +1,6 @@
 // The clock: seconds since local midnight, delays and rate limiting.
 #include "screen/window_internal.h"
+#include "screen/testing.h"
 
 #include <cmath>
 #include <ctime>

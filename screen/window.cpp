@@ -6,7 +6,6 @@
 // lock; the window thread takes them on its timer tick and draws them.
 #include "screen/window_internal.h"
 
-#include "screen/core.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>

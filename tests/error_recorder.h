@@ -2,7 +2,7 @@
 // puts `afterwards` in place as the error decision.
 #pragma once
 
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <cstdint>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "fonts/fonts.h"
 #include "fonts/glyph_data.h"
 #include "image_output/bmp.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // palette read back through the palette ports.
 #include "app/program.h"
 #include "fonts/fonts.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <gtest/gtest.h>
 

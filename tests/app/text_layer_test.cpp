@@ -2,7 +2,7 @@
 // dialog: going on (Yes) after the line table is full.
 #include "app/program.h"
 #include "image_output/bmp.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The BMP writer: exact bytes, layouts, names, replacement, source image and failures.
 #include "image_output/bmp.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "cli_support.h"
 
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <gtest/gtest.h>
 

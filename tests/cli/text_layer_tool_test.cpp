@@ -2,7 +2,7 @@
 // temporary folder and run there without a display.
 #include "cli_support.h"
 
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fonts/fonts.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 #include "tests/error_recorder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // generator: stb_image for the pixels, giflib for the GIF structure, and the
 // screen layer's LoadImage, which the showcase uses.
 #include "frames_art.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

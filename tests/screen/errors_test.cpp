@@ -4,6 +4,7 @@
 
 #include "fonts/glyph_data.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -28,6 +29,27 @@ TEST_F(ErrorsTest, ReportNamesTheCallersLineAndProgram) {
     EXPECT_EQ(reports[0].number, 258);
     EXPECT_EQ(reports[0].title, "Unhandled Error #258 - brevolandis");
     EXPECT_EQ(reports[0].text, "Line: " + std::to_string(line) + " (in main module)\nInvalid handle\nContinue?");
+}
+
+TEST_F(ErrorsTest, SubscriptCheckRaisesNineOutsideTheBoundsOnly) {
+    const struct {
+        int64_t index, lowest, highest;
+        bool inRange;
+    } cases[] = {{1, 1, 100, true},   {100, 1, 100, true}, {0, 1, 100, false},       {101, 1, 100, false},
+                 {-5, -5, -5, true}, {7, 8, 7, false},    {INT64_MIN, 0, 0, false}, {INT64_MAX, 0, INT64_MAX, true}};
+    for (const auto& c : cases) {
+        const int line = __LINE__ + 1;
+        EXPECT_EQ(CheckSubscript(c.index, c.lowest, c.highest), c.inRange) << c.index;
+        if (c.inRange) {
+            EXPECT_TRUE(reports.empty()) << c.index;
+        } else {
+            ASSERT_EQ(reports.size(), 1u) << c.index;
+            EXPECT_EQ(reports[0].number, 9);
+            EXPECT_EQ(reports[0].text,
+                      "Line: " + std::to_string(line) + " (in main module)\nSubscript out of range\nContinue?");
+        }
+        reports.clear();
+    }
 }
 
 TEST_F(ErrorsTest, NoEndsTheProgramWithStatusOne) {

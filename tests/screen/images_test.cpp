@@ -128,8 +128,7 @@ TEST_F(ImagesTest, SetTransparentColorOnPaletteSetsTheIndex) {
 }
 
 TEST_F(ImagesTest, NoDestinationYetRaisesInvalidHandle) {
-    // Only meaningful before anything was selected in this process.
-    if (screen::DestinationHandle() != 0) GTEST_SKIP() << "an image is already selected";
+    screen::ForgetSelectedImages();  // as at program start, whatever ran before
     EXPECT_EQ(ImageWidth(), 0);
     SetPixel(0, 0, 1);
     EXPECT_EQ(Rgb(1, 2, 3), 0u);

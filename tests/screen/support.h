@@ -2,7 +2,7 @@
 // RuntimeError with Yes and keeps the reports, and small image helpers.
 #pragma once
 
-#include "screen/core.h"
+#include "screen/testing.h"
 #include "tests/random.h"
 
 #include <gtest/gtest.h>

@@ -281,6 +281,21 @@ TEST_F(TextTest, TextScreenHoldsCharacterCodes) {
     EXPECT_EQ(image.indices[29], 'y');
 }
 
+// A text screen holds codes, not pixels: a glyph cell drawn on one (as the
+// error dialog might) leaves its cells as they are, on either path.
+TEST_F(TextTest, GlyphCellOnATextScreenChangesNothing) {
+    for (const bool fast : {true, false}) {
+        screen::SetFastPaths(fast);
+        const ImageHandle s = NewImage(12, 4, 0);
+        screen::Image& image = ImageOf(s);
+        const std::vector<uint8_t> before = image.indices;
+        screen::DrawGlyphCell(image, 0, 0, 'A', 0xFFFFFFFFu, 0xFF000000u);
+        screen::DrawGlyphCell(image, 8, 1, 'B', 15, 0);
+        EXPECT_EQ(image.indices, before) << (fast ? "fast" : "plain");
+        EXPECT_TRUE(image.argb.empty());
+    }
+}
+
 // Glyph cells through the fast paths against the plain per-pixel rule.
 TEST_F(TextTest, GlyphFastPathsEqualThePlainRule) {
     Lcg random{777};

@@ -6,7 +6,7 @@
 #include "app/showcase.h"
 #include "fonts/fonts.h"
 #include "fonts/glyph_data.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <gtest/gtest.h>
 

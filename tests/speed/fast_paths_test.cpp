@@ -5,7 +5,7 @@
 #include "app/showcase.h"
 #include "fonts/fonts.h"
 #include "fonts/glyph_data.h"
-#include "screen/core.h"
+#include "screen/testing.h"
 #include "tests/random.h"
 
 #include <gtest/gtest.h>
@@ -232,13 +232,24 @@ std::string RandomText(Lcg& random) {
     return text;
 }
 
+struct TextRunCase {
+    const char* name;
+    uint64_t seed;
+    int32_t minWidth, maxWidth, minHeight, maxHeight;
+};
+
+void PrintTo(const TextRunCase& c, std::ostream* os) { *os << c.name; }
+
+class TextRuns : public FastPaths, public ::testing::WithParamInterface<TextRunCase> {};
+
 // Sequences of PrintText, SetTextCursor and PrintTextAt on 32-bit and palette
 // images of sizes that are not whole cells, in colours of every kind of alpha.
-TEST_F(FastPaths, TextRunsEqualThePlainRule) {
-    Lcg random{2024};
+TEST_P(TextRuns, EqualThePlainRule) {
+    const TextRunCase& c = GetParam();
+    Lcg random{c.seed};
     const uint32_t alphas[] = {0, 255, 255, 255, 0, 128, 127, 3};
     for (int round = 0; round < 160; ++round) {
-        const int32_t w = random.Range(8, 140), h = random.Range(16, 90);
+        const int32_t w = random.Range(c.minWidth, c.maxWidth), h = random.Range(c.minHeight, c.maxHeight);
         const bool palette = round % 4 == 3;
         const uint32_t colourMask = palette ? 255u : 0xFFFFFFFFu;
         const ImageHandle fast = NewImage(w, h, palette ? 256 : 32);
@@ -255,7 +266,9 @@ TEST_F(FastPaths, TextRunsEqualThePlainRule) {
                           (alphas[steps.Next() % 8] << 24 | (steps.Next() & 0xFFFFFFu)) & colourMask);
                 switch (steps.Next() % 4) {
                 case 0:
-                    SetTextCursor(steps.Range(1, std::max(1, h / 16)), steps.Range(1, std::max(1, w / 8)));
+                    // An image without a whole cell has no cell to put the cursor on.
+                    if (w >= 8 && h >= 16)
+                        SetTextCursor(steps.Range(1, std::max(1, h / 16)), steps.Range(1, std::max(1, w / 8)));
                     [[fallthrough]];
                 case 1: PrintText(RandomText(steps), steps.Next() % 2 == 0); break;
                 case 2: PrintTextAt(steps.Range(-90, w + 5), steps.Range(-20, h + 3), RandomText(steps)); break;
@@ -269,6 +282,11 @@ TEST_F(FastPaths, TextRunsEqualThePlainRule) {
     }
     EXPECT_TRUE(errors.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TextRuns,
+                         ::testing::Values(TextRunCase{"WholeAndCutCells", 2024, 8, 140, 16, 90},
+                                           TextRunCase{"SmallerThanOneCell", 77, 1, 12, 1, 20}),
+                         [](const ::testing::TestParamInfo<TextRunCase>& info) { return std::string(info.param.name); });
 
 // ---- Large copies --------------------------------------------------------------
 

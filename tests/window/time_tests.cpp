@@ -1,4 +1,5 @@
 #include "screen/window_internal.h"
+#include "screen/testing.h"
 
 #include <gtest/gtest.h>
 
