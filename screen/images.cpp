@@ -1,10 +1,12 @@
 // Image table, image state and image creation and loading.
 #include "screen/core.h"
 
-#include <stb_image.h>
+#include "screen/decode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -55,95 +57,79 @@ std::unique_ptr<Image> MakeImage(ImageKind kind, int32_t width, int32_t height) 
     return image;
 }
 
-// Reads a whole file without trusting its size field (some files report none).
+// Reads a whole regular file without trusting its size field (some files
+// report none). Anything else (a FIFO, a device, a folder) is refused without
+// blocking on it; reading stops at the decoders' bound of INT_MAX bytes.
 bool ReadWholeFile(const std::string& name, std::vector<unsigned char>& data) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    if (ok && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < INT_MAX)
-        data.reserve(static_cast<size_t>(st.st_size));
-    unsigned char buffer[65536];
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < INT_MAX;
+    size_t used = 0;
+    if (ok) data.resize(static_cast<size_t>(st.st_size));
+    unsigned char probe[65536];
     while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // Into the buffer while it has room; past it (a file that grew or reports
+        // no size) through a small one, so that a file read whole is never copied.
+        const bool full = used == data.size();
+        const ssize_t n = full ? ::read(fd, probe, sizeof probe) : ::read(fd, data.data() + used, data.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
         } else if (n == 0) {
             break;
-        } else if (data.size() + static_cast<size_t>(n) > static_cast<size_t>(INT_MAX)) {
-            ok = false;  // the decoder takes an int length
+        } else if (used + static_cast<size_t>(n) > static_cast<size_t>(INT_MAX)) {
+            ok = false;  // the decoders take an int length
         } else {
-            data.insert(data.end(), buffer, buffer + n);
+            if (full) data.insert(data.end(), probe, probe + n);
+            used += static_cast<size_t>(n);
         }
     }
     ::close(fd);
+    data.resize(ok ? used : 0);
     return ok;
 }
 
-// The decoder's JPEG reader fills each Huffman table without checking that the
-// table's counts fit its 256 entries, and writes past them when they do not.
-// False when a JPEG holds such a table where the decoder would read it: every
-// marker outside the length of a segment, in scan data and junk too.
-bool JpegHuffmanTablesFit(const std::vector<unsigned char>& data) {
-    const size_t size = data.size();
-    const auto at = [&](size_t i) -> unsigned { return i < size ? data[i] : 0u; };  // 0 past the end, as it reads
-    size_t p = 0;
-    while (p < size) {
-        if (data[p] != 0xFF) {
-            ++p;
-            continue;
-        }
-        while (p < size && data[p] == 0xFF) ++p;
-        if (p >= size) break;
-        const unsigned marker = data[p++];
-        // Stuffed bytes, restarts, start of image and TEM stand alone; end of image ends it.
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD9) break;
-        const size_t length = at(p) << 8 | at(p + 1);
-        if (length < 2) break;  // refused by the decoder
-        if (marker == 0xC4) {
-            size_t q = p + 2;
-            int64_t left = static_cast<int64_t>(length) - 2;
-            while (left > 0) {
-                const unsigned kind = at(q++);
-                if ((kind >> 4) > 1 || (kind & 15) > 3) break;  // refused by the decoder
-                size_t count = 0;
-                for (int i = 0; i < 16; ++i) count += at(q++);
-                if (count > 256) return false;
-                q += count;
-                left -= 17 + static_cast<int64_t>(count);
-            }
-        }
-        p += length;
-    }
-    return true;
+void ReportTooLarge(int64_t width, int64_t height) {
+    std::fprintf(stderr, "%s: the picture is too large: %lld x %lld pixels, more than the limit of %lld pixels\n",
+                 ProgramName().c_str(), static_cast<long long>(width), static_cast<long long>(height),
+                 static_cast<long long>(MaxImagePixels));
+    std::fflush(stderr);
 }
 
-ImageHandle DecodeImage(const std::vector<unsigned char>& data) {
-    const int length = static_cast<int>(data.size());
-    int width = 0, height = 0, channels = 0;
-    if (!data.empty() && data[0] == 0xFF && !JpegHuffmanTablesFit(data)) return -1;
-    // Refuse huge declared sizes before the decoder allocates for them.
-    if (!stbi_info_from_memory(data.data(), length, &width, &height, &channels)) return -1;
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > MaxImagePixels) return -1;
-    stbi_uc* rgba = stbi_load_from_memory(data.data(), length, &width, &height, &channels, 4);
-    if (rgba == nullptr) return -1;
-    std::unique_ptr<stbi_uc, void (*)(void*)> owner(rgba, stbi_image_free);
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > MaxImagePixels) return -1;
-    auto image = MakeImage(ImageKind::Argb32, width, height);
-    // A BMP's pixels are opaque even when its fourth byte holds something.
-    const bool opaque = data.size() >= 2 && data[0] == 'B' && data[1] == 'M';
-    const size_t count = image->argb.size();
-    for (size_t i = 0; i < count; ++i) {
-        const stbi_uc* p = rgba + 4 * i;
-        const uint32_t alpha = opaque ? 255u : p[3];
-        image->argb[i] = alpha << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+ImageHandle DecodeImage(const std::vector<unsigned char>& bytes) {
+    const unsigned char* data = bytes.data();
+    const size_t size = bytes.size();
+    // A PNG is libspng's alone: what it refuses is broken, and the general
+    // decoder's PNG reader is not safe on such files. A JPEG that libjpeg-turbo
+    // cannot give as RGB (CMYK) goes on to the general decoder.
+    Decoded decoded;
+    if (IsPng(data, size)) {
+        decoded = DecodePng(data, size);
+    } else {
+        if (IsJpeg(data, size)) decoded = DecodeJpeg(data, size);
+        if (decoded.status == DecodeStatus::Failed) decoded = DecodeGeneral(data, size);
     }
-    return AddImage(std::move(image));
+    if (decoded.status == DecodeStatus::TooLarge) ReportTooLarge(decoded.width, decoded.height);
+    if (decoded.status != DecodeStatus::Decoded) return -1;
+    return AddImage(std::move(decoded.image));
 }
 
 }  // namespace
+
+bool FitsPixelCap(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX && width * height <= MaxImagePixels;
+}
+
+std::unique_ptr<Image> NewArgbImage(int32_t width, int32_t height) { return MakeImage(ImageKind::Argb32, width, height); }
+
+Decoded TooLargePicture(int64_t width, int64_t height) {
+    Decoded out;
+    out.status = DecodeStatus::TooLarge;
+    out.width = width;
+    out.height = height;
+    return out;
+}
 
 Image* FindImage(ImageHandle handle) {
     if (handle > -2) return nullptr;

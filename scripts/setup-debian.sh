@@ -8,6 +8,7 @@ packages=(
   console-data console-setup-linux fonts-spleen xfonts-base xfonts-terminus xfonts-terminus-oblique xfonts-shinonome xfonts-efont-unicode xfonts-efont-unicode-ib
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
+  libspng-dev libturbojpeg0-dev time
 )
 missing=()
 for p in "${packages[@]}"; do
