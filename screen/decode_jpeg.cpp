@@ -19,15 +19,17 @@ Decoded DecodeJpeg(const unsigned char* data, size_t size) {
     std::unique_ptr<void, HandleFree> handle(tjInitDecompress());
     if (!handle) return out;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    // A warning (junk before a marker, say) is no reason to refuse the file.
     if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height, &subsampling,
-                            &colorspace) != 0)
+                            &colorspace) != 0 &&
+        tjGetErrorCode(handle.get()) != TJERR_WARNING)
         return out;
     if (width <= 0 || height <= 0) return out;
     if (!FitsPixelCap(width, height)) return TooLargePicture(width, height);
     std::unique_ptr<Image> image = NewArgbImage(width, height);
     // BGRA bytes are 0xAARRGGBB in memory, and the library sets every alpha byte to 255.
     // A file with endless progressive scans is refused rather than decoded for minutes.
-    // A warning (such as a file that ends early) still leaves every pixel written.
+    // After a warning (such as a file that ends early) every pixel is still written.
     unsigned char* pixels = reinterpret_cast<unsigned char*>(image->argb.data());
     if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels, width, width * 4, height, TJPF_BGRA,
                       TJFLAG_LIMITSCANS) != 0 &&

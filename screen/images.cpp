@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +30,16 @@ ImageHandle AddImage(std::unique_ptr<Image> image) {
     return static_cast<ImageHandle>(-1 - static_cast<int64_t>(images.size()));
 }
 
+// A large picture's memory in 2 MiB pages where the system offers them: far
+// fewer page faults when it is first written.
+void AdviseHugePages(void* start, size_t bytes) {
+    constexpr uintptr_t Huge = uintptr_t(1) << 21;
+    if (bytes < 4 * Huge) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(Huge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 std::unique_ptr<Image> MakeImage(ImageKind kind, int32_t width, int32_t height) {
     auto image = std::make_unique<Image>();
     image->kind = kind;
@@ -37,6 +48,8 @@ std::unique_ptr<Image> MakeImage(ImageKind kind, int32_t width, int32_t height) 
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     switch (kind) {
     case ImageKind::Argb32:
+        image->argb.reserve(count);
+        AdviseHugePages(image->argb.data(), count * sizeof(uint32_t));
         image->argb.assign(count, 0u);
         image->foreground = 0xFFFFFFFFu;
         image->background = 0xFF000000u;
@@ -66,7 +79,11 @@ bool ReadWholeFile(const std::string& name, std::vector<unsigned char>& data) {
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < INT_MAX;
     size_t used = 0;
-    if (ok) data.resize(static_cast<size_t>(st.st_size));
+    if (ok) {
+        data.reserve(static_cast<size_t>(st.st_size));
+        AdviseHugePages(data.data(), data.capacity());
+        data.resize(static_cast<size_t>(st.st_size));
+    }
     unsigned char probe[65536];
     while (ok) {
         // Into the buffer while it has room; past it (a file that grew or reports

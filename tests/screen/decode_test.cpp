@@ -267,4 +267,20 @@ TEST(FastDecoders, AgreeWithTheGeneralDecoderOnTheCorpus) {
     EXPECT_GE(jpegs, 5);
 }
 
+// libjpeg-turbo reports junk before a marker as a warning, and the file is
+// read as if the junk were not there (not handed on to the general decoder).
+TEST(JpegDecoder, JunkBeforeAMarkerIsOnlyAWarning) {
+    const Bytes good = ReadBytes(Corpus / "yuv420.jpg");
+    Bytes junk = good;
+    const unsigned char startOfFrame[] = {0xFF, 0xC0};
+    const auto sof = std::search(junk.begin(), junk.end(), std::begin(startOfFrame), std::end(startOfFrame));
+    ASSERT_NE(sof, junk.end());
+    junk.insert(sof, {0x28, 0x28, 0x28, 0x28, 0x28});
+    const screen::Decoded expected = screen::DecodeJpeg(good.data(), good.size());
+    const screen::Decoded decoded = screen::DecodeJpeg(junk.data(), junk.size());
+    ASSERT_EQ(expected.status, screen::DecodeStatus::Decoded);
+    ASSERT_EQ(decoded.status, screen::DecodeStatus::Decoded);
+    EXPECT_EQ(decoded.image->argb, expected.image->argb);
+}
+
 }  // namespace
