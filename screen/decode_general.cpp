@@ -53,9 +53,12 @@ bool IsPnm(const unsigned char* data, size_t size) {
     return size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6');
 }
 
+}  // namespace
+
 // The decoder's PNM reader overruns its buffer on 16-bit samples (a maximum
-// value over 255): true only for a header of three plain numbers and 8-bit samples.
-bool PnmHeaderIs8Bit(const unsigned char* data, size_t size) {
+// value over 255), and its numbers overflow past nine digits.
+bool PnmHeaderIsSafe(const unsigned char* data, size_t size) {
+    if (!IsPnm(data, size)) return true;
     size_t p = 2;
     long value = 0;
     for (int field = 0; field < 3; ++field) {
@@ -78,6 +81,8 @@ bool PnmHeaderIs8Bit(const unsigned char* data, size_t size) {
     return value >= 1 && value <= 255;
 }
 
+namespace {
+
 uint32_t Le32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -99,7 +104,7 @@ Decoded DecodeGeneral(const unsigned char* data, size_t size) {
     if (size == 0 || size > static_cast<size_t>(INT_MAX)) return out;  // the decoder takes an int length
     const int length = static_cast<int>(size);
     if (data[0] == 0xFF && !JpegHuffmanTablesFit(data, size)) return out;
-    if (IsPnm(data, size) && !PnmHeaderIs8Bit(data, size)) return out;
+    if (!PnmHeaderIsSafe(data, size)) return out;
     // Refuse huge declared sizes before the decoder allocates for them.
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return out;
