@@ -70,41 +70,70 @@ std::unique_ptr<Image> MakeImage(ImageKind kind, int32_t width, int32_t height) 
     return image;
 }
 
+// A file's bytes in memory mapped for them alone: freed at once when done,
+// never left in the heap beside the picture.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() {
+        if (data_ != nullptr) ::munmap(data_, capacity_);
+    }
+    unsigned char* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    void Grew(size_t n) { size_ += n; }
+    // Room for at least `capacity` bytes, the ones read so far kept.
+    bool Reserve(size_t capacity) {
+        const size_t page = 4096;
+        capacity = (capacity + page - 1) / page * page;
+        if (capacity <= capacity_) return true;
+        void* p = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                   : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) return false;
+        data_ = static_cast<unsigned char*>(p);
+        capacity_ = capacity;
+        AdviseHugePages(data_, capacity_);
+        return true;
+    }
+
+private:
+    unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 // Reads a whole regular file without trusting its size field (some files
 // report none). Anything else (a FIFO, a device, a folder) is refused without
 // blocking on it; reading stops at the decoders' bound of INT_MAX bytes.
-bool ReadWholeFile(const std::string& name, std::vector<unsigned char>& data) {
+bool ReadWholeFile(const std::string& name, FileBytes& bytes) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < INT_MAX;
-    size_t used = 0;
-    if (ok) {
-        data.reserve(static_cast<size_t>(st.st_size));
-        AdviseHugePages(data.data(), data.capacity());
-        data.resize(static_cast<size_t>(st.st_size));
-    }
-    unsigned char probe[65536];
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < INT_MAX &&
+              bytes.Reserve(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 65536));  // + 1: the end seen at once
     while (ok) {
-        // Into the buffer while it has room; past it (a file that grew or reports
-        // no size) through a small one, so that a file read whole is never copied.
-        const bool full = used == data.size();
-        const ssize_t n = full ? ::read(fd, probe, sizeof probe) : ::read(fd, data.data() + used, data.size() - used);
+        // A file that grew, or reports no size, gets more room as it goes.
+        if (bytes.size() == bytes.capacity() &&
+            (bytes.capacity() >= static_cast<size_t>(INT_MAX) ||
+             !bytes.Reserve(std::min(bytes.capacity() * 2, static_cast<size_t>(INT_MAX))))) {
+            ok = false;
+            break;
+        }
+        const ssize_t n = ::read(fd, bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
         } else if (n == 0) {
             break;
-        } else if (used + static_cast<size_t>(n) > static_cast<size_t>(INT_MAX)) {
-            ok = false;  // the decoders take an int length
         } else {
-            if (full) data.insert(data.end(), probe, probe + n);
-            used += static_cast<size_t>(n);
+            bytes.Grew(static_cast<size_t>(n));
         }
     }
     ::close(fd);
-    data.resize(ok ? used : 0);
-    return ok;
+    // The decoders take an int length.
+    return ok && bytes.size() <= static_cast<size_t>(INT_MAX);
 }
 
 void ReportTooLarge(int64_t width, int64_t height) {
@@ -114,7 +143,7 @@ void ReportTooLarge(int64_t width, int64_t height) {
     std::fflush(stderr);
 }
 
-ImageHandle DecodeImage(const std::vector<unsigned char>& bytes) {
+ImageHandle DecodeImage(const FileBytes& bytes) {
     const unsigned char* data = bytes.data();
     const size_t size = bytes.size();
     // A PNG is libspng's alone: what it refuses is broken, and the general
@@ -219,8 +248,8 @@ ImageHandle LoadImage(const std::string& fileName, int32_t mode, SrcLoc loc) {
     }
     if (fileName.empty() || fileName.find('\0') != std::string::npos) return -1;
     try {
-        std::vector<unsigned char> data;
-        if (!screen::ReadWholeFile(fileName, data) || data.empty()) return -1;
+        screen::FileBytes data;
+        if (!screen::ReadWholeFile(fileName, data) || data.size() == 0) return -1;
         return screen::DecodeImage(data);
     } catch (const std::bad_alloc&) {
         return -1;

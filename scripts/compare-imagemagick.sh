@@ -19,10 +19,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp build-bench/bin/brevolandis "$work/"
 width=4000 height=3000
-# A photo-like picture: two crossed gradients and a little noise.
+# A photo-like picture: two crossed gradients and noise (about 22 MB as PNG, 3.5 MB as JPEG).
 "$convert" -size ${height}x${width} gradient:'rgb(30,40,90)'-'rgb(230,220,200)' -rotate 90 \
   \( -size ${width}x${height} gradient:'rgb(200,30,60)'-'rgb(20,180,120)' \) \
-  -compose blend -define compose:args=50 -composite -attenuate 0.2 +noise Uniform -depth 8 "$work/big.png"
+  -compose blend -define compose:args=50 -composite -attenuate 0.3 +noise Gaussian -depth 8 "$work/big.png"
 "$convert" "$work/big.png" -quality 90 "$work/big.jpg"
 for i in $(seq 1 100); do echo "Line $i: Brevolandis prints the text layer onto a picture"; done >"$work/textlayer.txt"
 
