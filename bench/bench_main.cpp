@@ -51,7 +51,7 @@ void PrintSummary(const MedianReporter& r) {
     const double* floor = Find(r, "BM_MemoryFloor");
     const double* startUp = Find(r, "BM_StartUp");
     const double* tool = Find(r, "BM_TextLayerTool");
-    const double* magick = Find(r, "BM_ImageMagickTextLayer");
+    const double* magick = Find(r, "BM_ImageMagickConversion");
     std::printf("\nSummary (medians of this run)\n");
     if (frame)
         std::printf("  showcase frame:        %8.3f ms = %6.0f frames per second (target at least 400)\n",
@@ -60,8 +60,15 @@ void PrintSummary(const MedianReporter& r) {
     if (frame && floor) std::printf("  frame / floor:         %8.2f (target at most 4)\n", *frame / *floor);
     if (startUp) std::printf("  start-up:              %8.3f ms (target under 20 ms)\n", *startUp * 1e3);
     if (tool) std::printf("  text-layer tool:       %8.1f ms\n", *tool * 1e3);
-    if (magick) std::printf("  ImageMagick convert:   %8.1f ms\n", *magick * 1e3);
-    if (tool && magick) std::printf("  tool / ImageMagick:    %8.2f (target below 1)\n", *tool / *magick);
+    if (magick) std::printf("  ImageMagick convert (plain conversion to BMP): %8.1f ms\n", *magick * 1e3);
+    if (tool && magick) std::printf("  tool / ImageMagick:    %8.2f (target at most 0.75)\n", *tool / *magick);
+    for (const char* format : {"Png", "Jpeg"}) {
+        const double* fast = Find(r, (std::string("BM_Decode") + format).c_str());
+        const double* general = Find(r, (std::string("BM_Decode") + format + "General").c_str());
+        if (fast && general)
+            std::printf("  %-4s decode:           %8.1f ms, general decoder %8.1f ms: %.2f of it\n", format, *fast * 1e3,
+                        *general * 1e3, *fast / *general);
+    }
     std::fflush(stdout);
 }
 

@@ -2,7 +2,9 @@
 // medians that the summary at the end compares.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -14,5 +16,8 @@ void StartUpOnce();
 
 // A folder of its own under the system's temporary folder, made on first use.
 const std::string& ScratchFolder();
+
+// A photo-like picture (smooth gradients with a little noise), RGB bytes.
+std::vector<uint8_t> PhotoLikeRgb(int32_t width, int32_t height);
 
 }  // namespace bench

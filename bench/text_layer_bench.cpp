@@ -1,6 +1,6 @@
 // The text-layer tool's work on a 4000 x 3000 picture with 100 lines (load the
-// PNG, print the lines, save the BMP), and ImageMagick's convert doing a
-// comparable load, annotate and BMP write of the same picture.
+// PNG, print the lines, save the BMP), and ImageMagick's plain conversion of
+// the same picture to BMP.
 #include "bench_support.h"
 
 #include "app/program.h"
@@ -10,7 +10,9 @@
 #include <spawn.h>
 #include <stb_image_write.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,21 @@ const std::string& ScratchFolder() {
         return pattern;
     }();
     return folder;
+}
+
+std::vector<uint8_t> PhotoLikeRgb(int32_t width, int32_t height) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    uint64_t seed = 12345;
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const int noise = static_cast<int>((seed >> 59) & 15) - 8;
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = static_cast<uint8_t>(std::clamp(x * 200 / width + 30 + noise, 0, 255));
+            p[1] = static_cast<uint8_t>(std::clamp(y * 180 / height + 40 + noise, 0, 255));
+            p[2] = static_cast<uint8_t>(std::clamp((x + y) * 120 / (width + height) + 90 - noise, 0, 255));
+        }
+    return rgb;
 }
 
 }  // namespace bench
@@ -58,17 +75,7 @@ std::vector<std::string> Lines() {
 bool InputsReady() {
     static const bool ready = [] {
         if (bench::ScratchFolder().empty()) return false;
-        std::vector<uint8_t> rgb(static_cast<size_t>(PictureWidth) * PictureHeight * 3);
-        uint64_t seed = 12345;
-        for (int32_t y = 0; y < PictureHeight; y++)
-            for (int32_t x = 0; x < PictureWidth; x++) {
-                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-                const int noise = static_cast<int>((seed >> 59) & 15) - 8;
-                uint8_t* p = &rgb[(static_cast<size_t>(y) * PictureWidth + x) * 3];
-                p[0] = static_cast<uint8_t>(std::clamp(x * 200 / PictureWidth + 30 + noise, 0, 255));
-                p[1] = static_cast<uint8_t>(std::clamp(y * 180 / PictureHeight + 40 + noise, 0, 255));
-                p[2] = static_cast<uint8_t>(std::clamp((x + y) * 120 / (PictureWidth + PictureHeight) + 90 - noise, 0, 255));
-            }
+        const std::vector<uint8_t> rgb = bench::PhotoLikeRgb(PictureWidth, PictureHeight);
         if (!stbi_write_png(PicturePath().c_str(), PictureWidth, PictureHeight, 3, rgb.data(), PictureWidth * 3))
             return false;
         std::ofstream out(LinesPath(), std::ios::binary);
@@ -113,21 +120,11 @@ void BM_TextLayerTool(benchmark::State& state) {
 // Each run loads a picture of 48 MB that is never freed: a few iterations only.
 BENCHMARK(BM_TextLayerTool)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// convert picture.png, white text on black boxes in a 16-pixel font at the
-// same places, written as a 24-bit BMP.
+// ImageMagick's plain conversion of the same picture to a 24-bit BMP (it draws
+// no text: its text needs a font, which a fresh machine does not have).
 std::vector<std::string> ConvertArguments() {
-    std::vector<std::string> args = {"convert", PicturePath(), "-pointsize", "16", "-fill", "white",
-                                     "-undercolor", "black"};
-    const int32_t rows = PictureHeight / 16, cols = PictureWidth / 8;
-    int32_t i = 1;
-    for (const std::string& line : Lines()) {
-        const int32_t x = (cols - static_cast<int32_t>(line.size()) - 1) * 8;
-        const int32_t y = (rows - i - 1) * 16 + 12;  // the baseline
-        args.insert(args.end(), {"-annotate", "+" + std::to_string(x) + "+" + std::to_string(y), line});
-        i++;
-    }
-    args.insert(args.end(), {"-alpha", "off", "-type", "TrueColor", "BMP3:" + bench::ScratchFolder() + "/convert.bmp"});
-    return args;
+    return {"convert", PicturePath(), "-alpha", "off", "-type", "TrueColor",
+            "BMP3:" + bench::ScratchFolder() + "/convert.bmp"};
 }
 
 bool RunConvert(const std::vector<std::string>& args) {
@@ -135,13 +132,15 @@ bool RunConvert(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid;
-    if (posix_spawnp(&pid, "convert", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    // ImageMagick's own convert, not another of that name earlier in PATH.
+    const char* program = ::access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_ImageMagickTextLayer(benchmark::State& state) {
+void BM_ImageMagickConversion(benchmark::State& state) {
     if (!InputsReady()) {
         state.SkipWithError("cannot write the picture");
         return;
@@ -154,6 +153,6 @@ void BM_ImageMagickTextLayer(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ImageMagickTextLayer)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImageMagickConversion)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

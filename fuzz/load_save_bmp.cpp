@@ -4,9 +4,11 @@
 #include "fuzz_support.h"
 
 #include "image_output/bmp.h"
+#include "screen/decode.h"
 #include "screen/testing.h"
 
 #include <stb_image.h>
+#include <turbojpeg.h>
 
 #include <fstream>
 #include <iterator>
@@ -36,11 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)screenImage;
     int declaredWidth = 0, declaredHeight = 0, channels = 0;
-    // (Not for JPEG: the size query reads its Huffman tables, which only LoadImage checks first.)
-    if (size > 0 && data[0] != 0xFF && size <= static_cast<size_t>(INT32_MAX) &&
+    // (JPEG sizes by libjpeg-turbo: stb_image's size query reads the Huffman
+    // tables, which only LoadImage checks first.)
+    // (Nor for a PNM header that LoadImage refuses: the size query overflows on it.)
+    if (size > 0 && data[0] != 0xFF && size <= static_cast<size_t>(INT32_MAX) && screen::PnmHeaderIsSafe(data, size) &&
         stbi_info_from_memory(data, static_cast<int>(size), &declaredWidth, &declaredHeight, &channels) &&
         int64_t{declaredWidth} * declaredHeight > MaxLoadedPixels)
         return 0;
+    if (size > 0 && data[0] == 0xFF) {
+        tjhandle handle = tjInitDecompress();
+        int subsampling = 0, colorspace = 0;
+        const bool sized = handle != nullptr &&
+                           (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &declaredWidth,
+                                                &declaredHeight, &subsampling, &colorspace) == 0 ||
+                            tjGetErrorCode(handle) == TJERR_WARNING);
+        if (handle != nullptr) tjDestroy(handle);
+        if (sized && int64_t{declaredWidth} * declaredHeight > MaxLoadedPixels) return 0;
+    }
     const std::string path = fuzz::WriteInput("picture", data, size);
     const ImageHandle image = LoadImage(path, 32);
     FUZZ_CHECK(fuzz::TakeErrors().empty(), "LoadImage raises no error");

@@ -1,13 +1,16 @@
 // Image table, image state and image creation and loading.
 #include "screen/testing.h"
 
-#include <stb_image.h>
+#include "screen/decode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +30,16 @@ ImageHandle AddImage(std::unique_ptr<Image> image) {
     return static_cast<ImageHandle>(-1 - static_cast<int64_t>(images.size()));
 }
 
+// A large picture's memory in 2 MiB pages where the system offers them: far
+// fewer page faults when it is first written.
+void AdviseHugePages(void* start, size_t bytes) {
+    constexpr uintptr_t Huge = uintptr_t(1) << 21;
+    if (bytes < 4 * Huge) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(Huge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 std::unique_ptr<Image> MakeImage(ImageKind kind, int32_t width, int32_t height) {
     auto image = std::make_unique<Image>();
     image->kind = kind;
@@ -35,6 +48,8 @@ std::unique_ptr<Image> MakeImage(ImageKind kind, int32_t width, int32_t height) 
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     switch (kind) {
     case ImageKind::Argb32:
+        image->argb.reserve(count);
+        AdviseHugePages(image->argb.data(), count * sizeof(uint32_t));
         image->argb.assign(count, 0u);
         image->foreground = 0xFFFFFFFFu;
         image->background = 0xFF000000u;
@@ -55,95 +70,112 @@ std::unique_ptr<Image> MakeImage(ImageKind kind, int32_t width, int32_t height) 
     return image;
 }
 
-// Reads a whole file without trusting its size field (some files report none).
-bool ReadWholeFile(const std::string& name, std::vector<unsigned char>& data) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+// A file's bytes in memory mapped for them alone: freed at once when done,
+// never left in the heap beside the picture.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() {
+        if (data_ != nullptr) ::munmap(data_, capacity_);
+    }
+    unsigned char* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    void Grew(size_t n) { size_ += n; }
+    // Room for at least `capacity` bytes, the ones read so far kept.
+    bool Reserve(size_t capacity) {
+        const size_t page = 4096;
+        capacity = (capacity + page - 1) / page * page;
+        if (capacity <= capacity_) return true;
+        void* p = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                   : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) return false;
+        data_ = static_cast<unsigned char*>(p);
+        capacity_ = capacity;
+        AdviseHugePages(data_, capacity_);
+        return true;
+    }
+
+private:
+    unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// Reads a whole regular file without trusting its size field (some files
+// report none). Anything else (a FIFO, a device, a folder) is refused without
+// blocking on it; reading stops at the decoders' bound of INT_MAX bytes.
+bool ReadWholeFile(const std::string& name, FileBytes& bytes) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    if (ok && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < INT_MAX)
-        data.reserve(static_cast<size_t>(st.st_size));
-    unsigned char buffer[65536];
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < INT_MAX &&
+              bytes.Reserve(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 65536));  // + 1: the end seen at once
     while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // A file that grew, or reports no size, gets more room as it goes.
+        if (bytes.size() == bytes.capacity() &&
+            (bytes.capacity() >= static_cast<size_t>(INT_MAX) ||
+             !bytes.Reserve(std::min(bytes.capacity() * 2, static_cast<size_t>(INT_MAX))))) {
+            ok = false;
+            break;
+        }
+        const ssize_t n = ::read(fd, bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
         } else if (n == 0) {
             break;
-        } else if (data.size() + static_cast<size_t>(n) > static_cast<size_t>(INT_MAX)) {
-            ok = false;  // the decoder takes an int length
         } else {
-            data.insert(data.end(), buffer, buffer + n);
+            bytes.Grew(static_cast<size_t>(n));
         }
     }
     ::close(fd);
-    return ok;
+    // The decoders take an int length.
+    return ok && bytes.size() <= static_cast<size_t>(INT_MAX);
 }
 
-// The decoder's JPEG reader fills each Huffman table without checking that the
-// table's counts fit its 256 entries, and writes past them when they do not.
-// False when a JPEG holds such a table where the decoder would read it: every
-// marker outside the length of a segment, in scan data and junk too.
-bool JpegHuffmanTablesFit(const std::vector<unsigned char>& data) {
-    const size_t size = data.size();
-    const auto at = [&](size_t i) -> unsigned { return i < size ? data[i] : 0u; };  // 0 past the end, as it reads
-    size_t p = 0;
-    while (p < size) {
-        if (data[p] != 0xFF) {
-            ++p;
-            continue;
-        }
-        while (p < size && data[p] == 0xFF) ++p;
-        if (p >= size) break;
-        const unsigned marker = data[p++];
-        // Stuffed bytes, restarts, start of image and TEM stand alone; end of image ends it.
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD9) break;
-        const size_t length = at(p) << 8 | at(p + 1);
-        if (length < 2) break;  // refused by the decoder
-        if (marker == 0xC4) {
-            size_t q = p + 2;
-            int64_t left = static_cast<int64_t>(length) - 2;
-            while (left > 0) {
-                const unsigned kind = at(q++);
-                if ((kind >> 4) > 1 || (kind & 15) > 3) break;  // refused by the decoder
-                size_t count = 0;
-                for (int i = 0; i < 16; ++i) count += at(q++);
-                if (count > 256) return false;
-                q += count;
-                left -= 17 + static_cast<int64_t>(count);
-            }
-        }
-        p += length;
-    }
-    return true;
+void ReportTooLarge(int64_t width, int64_t height) {
+    std::fprintf(stderr, "%s: the picture is too large: %lld x %lld pixels, more than the limit of %lld pixels\n",
+                 ProgramName().c_str(), static_cast<long long>(width), static_cast<long long>(height),
+                 static_cast<long long>(MaxImagePixels));
+    std::fflush(stderr);
 }
 
-ImageHandle DecodeImage(const std::vector<unsigned char>& data) {
-    const int length = static_cast<int>(data.size());
-    int width = 0, height = 0, channels = 0;
-    if (!data.empty() && data[0] == 0xFF && !JpegHuffmanTablesFit(data)) return -1;
-    // Refuse huge declared sizes before the decoder allocates for them.
-    if (!stbi_info_from_memory(data.data(), length, &width, &height, &channels)) return -1;
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > MaxImagePixels) return -1;
-    stbi_uc* rgba = stbi_load_from_memory(data.data(), length, &width, &height, &channels, 4);
-    if (rgba == nullptr) return -1;
-    std::unique_ptr<stbi_uc, void (*)(void*)> owner(rgba, stbi_image_free);
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > MaxImagePixels) return -1;
-    auto image = MakeImage(ImageKind::Argb32, width, height);
-    // A BMP's pixels are opaque even when its fourth byte holds something.
-    const bool opaque = data.size() >= 2 && data[0] == 'B' && data[1] == 'M';
-    const size_t count = image->argb.size();
-    for (size_t i = 0; i < count; ++i) {
-        const stbi_uc* p = rgba + 4 * i;
-        const uint32_t alpha = opaque ? 255u : p[3];
-        image->argb[i] = alpha << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+ImageHandle DecodeImage(const FileBytes& bytes) {
+    const unsigned char* data = bytes.data();
+    const size_t size = bytes.size();
+    // A PNG is libspng's alone: what it refuses is broken, and the general
+    // decoder's PNG reader is not safe on such files. A JPEG that libjpeg-turbo
+    // cannot give as RGB (CMYK) goes on to the general decoder.
+    Decoded decoded;
+    if (IsPng(data, size)) {
+        decoded = DecodePng(data, size);
+    } else {
+        if (IsJpeg(data, size)) decoded = DecodeJpeg(data, size);
+        if (decoded.status == DecodeStatus::Failed) decoded = DecodeGeneral(data, size);
     }
-    return AddImage(std::move(image));
+    if (decoded.status == DecodeStatus::TooLarge) ReportTooLarge(decoded.width, decoded.height);
+    if (decoded.status != DecodeStatus::Decoded) return -1;
+    return AddImage(std::move(decoded.image));
 }
 
 }  // namespace
+
+bool FitsPixelCap(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX && width * height <= MaxImagePixels;
+}
+
+std::unique_ptr<Image> NewArgbImage(int32_t width, int32_t height) { return MakeImage(ImageKind::Argb32, width, height); }
+
+Decoded TooLargePicture(int64_t width, int64_t height) {
+    Decoded out;
+    out.status = DecodeStatus::TooLarge;
+    out.width = width;
+    out.height = height;
+    return out;
+}
 
 Image* FindImage(ImageHandle handle) {
     if (handle > -2) return nullptr;
@@ -218,8 +250,8 @@ ImageHandle LoadImage(const std::string& fileName, int32_t mode, SrcLoc loc) {
     }
     if (fileName.empty() || fileName.find('\0') != std::string::npos) return -1;
     try {
-        std::vector<unsigned char> data;
-        if (!screen::ReadWholeFile(fileName, data) || data.empty()) return -1;
+        screen::FileBytes data;
+        if (!screen::ReadWholeFile(fileName, data) || data.size() == 0) return -1;
         return screen::DecodeImage(data);
     } catch (const std::bad_alloc&) {
         return -1;

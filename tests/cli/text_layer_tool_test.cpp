@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 
 namespace cli {
@@ -208,7 +209,20 @@ Pixels PngWithAlpha(const fs::path& path) {
 }
 Pixels Jpeg(const fs::path& path) {
     WriteJpeg(path, Pattern(72, 56, false));
-    return Decode(path);  // lossy: the decoded pixels are what the program sees
+    // Lossy: the decoded pixels are what the program sees, and it reads JPEG with libjpeg-turbo.
+    const std::string file = ReadFile(path);
+    Pixels p;
+    tjhandle handle = tjInitDecompress();
+    int subsampling = 0, colorspace = 0;
+    EXPECT_EQ(tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(file.data()), file.size(), &p.width,
+                                  &p.height, &subsampling, &colorspace),
+              0);
+    p.argb.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+    EXPECT_EQ(tjDecompress2(handle, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                            reinterpret_cast<unsigned char*>(p.argb.data()), p.width, p.width * 4, p.height, TJPF_BGRA, 0),
+              0);
+    tjDestroy(handle);
+    return p;
 }
 Pixels Gif(const fs::path& path) {
     const Pixels p = FewColours(72, 56);
