@@ -19,12 +19,10 @@ void SaveBmp(ImageHandle image, const std::string& fileName) {
 
     std::string name = fileName;
     if (LCase(Right(fileName, 4)) != ".bmp") name += ".bmp";
-    std::string file;
     try {
-        file = EncodeBmp(image);
+        const ByteBuffer file = EncodeBmp(image);
+        ReplaceFile(name, file.view());
     } catch (const std::bad_alloc&) {
         screen::RaiseError(7, SrcLoc::current());
-        return;
     }
-    ReplaceFile(name, file);
 }

@@ -4,8 +4,11 @@
 
 #include "screen/internal.h"
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -18,7 +21,24 @@ void Put32(char* at, uint32_t v) {
 
 }  // namespace
 
-std::string EncodeBmp(ImageHandle handle) {
+ByteBuffer::ByteBuffer(size_t size) : data_(nullptr), size_(size) {
+    // A mapping cannot be empty; one page stands in for no bytes.
+    void* mapped = ::mmap(nullptr, size == 0 ? 1 : size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(mapped, size, MADV_HUGEPAGE);  // only a hint
+    data_ = static_cast<char*>(mapped);
+}
+
+ByteBuffer::~ByteBuffer() {
+    if (data_ != nullptr) ::munmap(data_, size_ == 0 ? 1 : size_);
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+ByteBuffer EncodeBmp(ImageHandle handle) {
     const screen::Image& image = *screen::FindImage(handle);
     const bool eight = image.kind == screen::ImageKind::Palette;
     const auto width = static_cast<size_t>(image.width);
@@ -29,7 +49,7 @@ std::string EncodeBmp(ImageHandle handle) {
     const size_t pixelBytes = stride * height;
 
     // Zero-filled: the padding and the header's zero fields stay as they are.
-    std::string file(offset + pixelBytes, '\0');
+    ByteBuffer file(offset + pixelBytes);
     char* const out = file.data();
     std::memcpy(out, "BM", 2);
     Put32(out + 2, static_cast<uint32_t>(file.size()));

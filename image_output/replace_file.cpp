@@ -50,7 +50,7 @@ mode_t CurrentUmask() {
 }
 
 // 0, or the errno of the failed write.
-int WriteAll(int fd, const std::string& bytes) {
+int WriteAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -70,7 +70,7 @@ bool Fail(int32_t number, const SrcLoc& loc) {
 }
 
 // Rewrites an existing regular file where nothing can be made beside it.
-bool WriteInPlace(const std::string& name, const std::string& bytes, int folderError, const SrcLoc& loc) {
+bool WriteInPlace(const std::string& name, std::string_view bytes, int folderError, const SrcLoc& loc) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // Missing: the folder's refusal stands. A link: it cannot be replaced here.
@@ -94,7 +94,7 @@ bool WriteInPlace(const std::string& name, const std::string& bytes, int folderE
 
 }  // namespace
 
-bool ReplaceFile(const std::string& name, const std::string& bytes, SrcLoc loc) {
+bool ReplaceFile(const std::string& name, std::string_view bytes, SrcLoc loc) {
     if (name.empty() || name.find('\0') != std::string::npos) return Fail(64, loc);
     struct stat old {};
     const bool exists = ::lstat(name.c_str(), &old) == 0;

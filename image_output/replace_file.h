@@ -2,6 +2,7 @@
 #include "screen/screen.h"
 
 #include <string>
+#include <string_view>
 
 // Puts `bytes` under `name` so that the name never shows a part of them: they
 // go into a new file beside it (unnamed until complete, or under a fresh
@@ -11,4 +12,4 @@
 // written through. Only where the folder takes no new file is an existing
 // regular file rewritten in place; a link there is refused.
 // False after raising the screen layer's RuntimeError for the failure.
-bool ReplaceFile(const std::string& name, const std::string& bytes, SrcLoc loc = SrcLoc::current());
+bool ReplaceFile(const std::string& name, std::string_view bytes, SrcLoc loc = SrcLoc::current());

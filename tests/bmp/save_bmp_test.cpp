@@ -351,7 +351,7 @@ TEST_F(SaveBmpTest, RowsFromImageMemoryGiveThePlainEncodersBytes) {
                 const ImageHandle image = MakeImage(width, height, mode, random);
                 if (mode == PaletteMode)
                     for (uint32_t& entry : ImageOf(image).palette) entry = 0xFF000000u | (random(0, 0) >> 8);
-                EXPECT_EQ(EncodeBmp(image), EncodeBmpPlain(image)) << width << "x" << height << " mode " << mode;
+                EXPECT_EQ(EncodeBmp(image).view(), EncodeBmpPlain(image)) << width << "x" << height << " mode " << mode;
             }
 }
 
