@@ -20,6 +20,7 @@ ImageHandle Picture() {
         screen::Image& pixels = *screen::FindImage(image);
         uint32_t seed = 1;
         for (uint32_t& p : pixels.argb) p = 0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8);
+        SelectScreen(image);  // as in the program, a screen is selected when it saves
         return image;
     }();
     return picture;
