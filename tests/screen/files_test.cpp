@@ -319,6 +319,52 @@ TEST_F(FilesTest, ALineLongerThanTheLimitRaisesAndEndsTheFile) {
     screen::SetLineLimit(screen::DefaultLineLimit);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+// The address space this process uses now, in bytes.
+rlim_t AddressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            rlim_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+TEST_F(FilesTest, ALineThatMemoryCannotHoldIsReportedAndEndsWithStatusOne) {
+    if (AddressSanitizer) GTEST_SKIP() << "the sanitizer reserves the address space itself";
+    // 256 MiB without an LF (sparse), far more than the limit below leaves.
+    {
+        std::ofstream out(Path("huge.txt"), std::ios::binary);
+        out.seekp((std::streamoff(1) << 28) - 1);
+        out << 'x';
+    }
+    OpenFile(Path("huge.txt"), FileMode::Binary, 1);
+    ASSERT_TRUE(reports.empty());
+    EXPECT_EXIT(
+        {
+            screen::SetErrorDecision([](const screen::ErrorReport& report) {
+                std::fprintf(stderr, "error %d\n", report.number);
+                return false;
+            });
+            rlimit space{};
+            space.rlim_cur = space.rlim_max = AddressSpaceInUse() + (32 << 20);
+            if (setrlimit(RLIMIT_AS, &space) != 0) std::_Exit(3);
+            ReadLine(1);
+            std::_Exit(4);  // not reached
+        },
+        ::testing::ExitedWithCode(1), "error 7");
+}
+
 TEST(Environment, CommandLineJoinsArgumentsWithSingleBlanks) {
     char a0[] = "prog", a1[] = "pic one.png", a2[] = "-x", a3[] = "";
     char* argv[] = {a0, a1, a2, a3};
