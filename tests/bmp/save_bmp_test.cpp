@@ -19,6 +19,7 @@
 #include <set>
 
 #include "tests/error_recorder.h"
+#include "tests/address_space.h"
 #include "tests/stb_image_static.h"
 
 namespace fs = std::filesystem;
@@ -455,27 +456,6 @@ TEST_F(SaveBmpTest, AFileInAFolderThatTakesNoNewFilesIsRewrittenInPlace) {
     chmod(dir.c_str(), 0755);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-
-// The address space this process uses now, in bytes.
-rlim_t AddressSpaceInUse() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmSize:") {
-            rlim_t kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
-
 TEST_F(SaveBmpTest, OutOfMemoryIsReportedAndEndsWithStatusOne) {
     if (AddressSanitizer) GTEST_SKIP() << "the sanitizer reserves the address space itself";
     // 36 MB of BMP bytes; the limit leaves far less than that free.
@@ -486,10 +466,7 @@ TEST_F(SaveBmpTest, OutOfMemoryIsReportedAndEndsWithStatusOne) {
                 std::fprintf(stderr, "error %d\n", report.number);
                 return false;
             });
-            const rlim_t limit = AddressSpaceInUse() + (8 << 20);
-            rlimit space{};
-            space.rlim_cur = space.rlim_max = limit;
-            if (setrlimit(RLIMIT_AS, &space) != 0) std::_Exit(3);
+            if (!LimitAddressSpace(rlim_t{8} << 20)) std::_Exit(3);
             SaveBmp(big, Path("big.bmp"));
             std::_Exit(4);  // not reached
         },

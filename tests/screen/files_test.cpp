@@ -1,6 +1,7 @@
 // Numbered files: opening, writing, ReadLine and AtEndOfFile in binary mode,
 // the error numbers; the command line and the current directory.
 #include "support.h"
+#include "tests/address_space.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -319,27 +320,6 @@ TEST_F(FilesTest, ALineLongerThanTheLimitRaisesAndEndsTheFile) {
     screen::SetLineLimit(screen::DefaultLineLimit);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-
-// The address space this process uses now, in bytes.
-rlim_t AddressSpaceInUse() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmSize:") {
-            rlim_t kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
-
 TEST_F(FilesTest, ALineThatMemoryCannotHoldIsReportedAndEndsWithStatusOne) {
     if (AddressSanitizer) GTEST_SKIP() << "the sanitizer reserves the address space itself";
     // 256 MiB without an LF (sparse), far more than the limit below leaves.
@@ -356,9 +336,7 @@ TEST_F(FilesTest, ALineThatMemoryCannotHoldIsReportedAndEndsWithStatusOne) {
                 std::fprintf(stderr, "error %d\n", report.number);
                 return false;
             });
-            rlimit space{};
-            space.rlim_cur = space.rlim_max = AddressSpaceInUse() + (32 << 20);
-            if (setrlimit(RLIMIT_AS, &space) != 0) std::_Exit(3);
+            if (!LimitAddressSpace(rlim_t{32} << 20)) std::_Exit(3);
             ReadLine(1);
             std::_Exit(4);  // not reached
         },
