@@ -85,9 +85,9 @@ bool WriteInPlace(const std::string& name, std::string_view bytes, int folderErr
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int error = ::ftruncate(fd, 0) == 0 ? WriteAll(fd, bytes) : errno;
-    if (error != 0 && ::ftruncate(fd, 0) != 0) {
-        // Nothing better to do: the error below is reported either way.
-    }
+    // A write cut short leaves the file empty, not half a picture; the error
+    // is reported either way.
+    [[maybe_unused]] const int emptied = error != 0 ? ::ftruncate(fd, 0) : 0;
     if (::close(fd) != 0 && error == 0) error = errno;
     return error == 0 || Fail(screen::WriteErrorNumber(error), loc);
 }
