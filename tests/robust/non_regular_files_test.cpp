@@ -13,14 +13,14 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct SpecialCase {
+struct OddFileCase {
     const char* name;
     void (*make)(const fs::path& textLayer);
 };
 
-class SpecialTextLayer : public ::testing::TestWithParam<SpecialCase> {};
+class NonRegularTextLayer : public ::testing::TestWithParam<OddFileCase> {};
 
-TEST_P(SpecialTextLayer, IsRefusedWithDeviceUnavailable) {
+TEST_P(NonRegularTextLayer, IsRefusedWithDeviceUnavailable) {
     RunFolder folder;
     WritePng(folder / "pic.png", Pattern(40, 40, false), false);
     GetParam().make(folder / "textlayer.txt");
@@ -33,13 +33,13 @@ TEST_P(SpecialTextLayer, IsRefusedWithDeviceUnavailable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SpecialTextLayer,
-    ::testing::Values(SpecialCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
-                      SpecialCase{"LinkToDevZero",
+    Table, NonRegularTextLayer,
+    ::testing::Values(OddFileCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+                      OddFileCase{"LinkToDevZero",
                                   [](const fs::path& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
-                      SpecialCase{"LinkToDevNull",
+                      OddFileCase{"LinkToDevNull",
                                   [](const fs::path& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); }}),
-    [](const ::testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OddFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cli
