@@ -4,7 +4,9 @@
 
 #include "image_output/bmp.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -17,12 +19,29 @@ bool TextLayerIndexInRange(int32_t i, SrcLoc loc = SrcLoc::current()) {
 }
 
 // The lines land on the current screen image; a terminal user sees them on
-// standard output as well.
-void PrintUsageLine(const std::string& line) {
+// standard output as well. 0, or the errno of a standard output that did not
+// take them.
+int PrintUsageLine(const std::string& line) {
     PrintText(line, true);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+                         std::fputc('\n', stdout) != EOF;
+    if (std::fflush(stdout) == 0 && written) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+// Draws one line right-aligned in text row `row` (from 0). The position is
+// worked out in 64 bits, as a line may be longer than 32-bit pixel columns
+// can count; the cells left of the picture are dropped before drawing.
+void DrawRightAligned(const std::string& text, int32_t row) {
+    int64_t x = (static_cast<int64_t>(PictureCols) - static_cast<int64_t>(text.size()) - 1) * 8;
+    const int32_t y = row * 16;
+    if (x >= 0) {
+        PrintTextAt(static_cast<int32_t>(x), y, text);
+        return;
+    }
+    const auto hidden = static_cast<size_t>(-x / 8);  // x is a multiple of 8
+    if (hidden < text.size()) PrintTextAt(0, y, text.substr(hidden));
 }
 
 }  // namespace
@@ -30,8 +49,10 @@ void PrintUsageLine(const std::string& line) {
 void RunTextLayerTool() {
     if (UCase(Left(CommandLine(), 2)) == "-H" || UCase(Left(CommandLine(), 2)) == "/H" ||
         Left(CommandLine(), 2) == "/?") {
-        PrintUsageLine("Example: ./brevolandis somepicture.png");
-        PrintUsageLine("Note1: It uses 'textlayer.txt' and prints it onto picture at bottom left");
+        int failed = PrintUsageLine("Example: ./brevolandis somepicture.png");
+        const int second = PrintUsageLine("Note1: It uses 'textlayer.txt' and prints it onto picture at bottom left");
+        if (failed == 0) failed = second;
+        if (failed != 0) screen::RaiseError(screen::WriteErrorNumber(failed), SrcLoc::current());
         EndProgram();
     }
 
@@ -45,11 +66,11 @@ void RunTextLayerTool() {
     PictureCols = ImageWidth() / 8;
     while (!AtEndOfFile(1)) {
         std::string line = ReadLine(1);
-        if (TextLayerIndexInRange(i)) TextLayerLines[i] = line;
+        if (TextLayerIndexInRange(i)) TextLayerLines[i] = std::move(line);
         if (TextLayerIndexInRange(i)) {
-            const std::string& text = TextLayerLines[i];
-            int32_t length = static_cast<int32_t>(text.size());
-            PrintTextAt((PictureCols - length - 1) * 8, (PictureRows - i - 1) * 16, text);
+            DrawRightAligned(TextLayerLines[i], PictureRows - i - 1);
+            // Nothing reads a line once it is drawn: one long line at a time in memory.
+            std::string().swap(TextLayerLines[i]);
         }
         i = i + 1;
     }

@@ -3,10 +3,13 @@
 // "Input past end of file".
 #include "fuzz_support.h"
 
+#include <algorithm>
+
 namespace {
 
 // The rule: a line runs up to the next LF, which is dropped with one CR before
-// it; the bytes after the last LF are a line of their own, a CR at their end kept.
+// it; the bytes after the last LF are a line of their own, a CR at their end
+// kept, unless they are at most two control bytes, which are skipped.
 std::vector<std::string> ExpectedLines(const std::string& bytes) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -20,6 +23,9 @@ std::vector<std::string> ExpectedLines(const std::string& bytes) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
         start = lf + 1;
+        if (bytes.size() - start <= 2 && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
+                                                     [](char c) { return static_cast<unsigned char>(c) < 32; }))
+            break;
     }
     return lines;
 }

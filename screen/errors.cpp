@@ -20,6 +20,7 @@ const char* ErrorMessage(int32_t number) {
     switch (number) {
     case 4: return "Out of DATA";
     case 5: return "Illegal function call";
+    case 7: return "Out of memory";
     case 9: return "Subscript out of range";
     case 52: return "Bad file name or number";
     case 53: return "File not found";

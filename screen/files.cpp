@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,35 @@ struct OpenedFile {
 
 std::map<int32_t, OpenedFile> files;
 std::string commandLine;
+size_t lineLimit = DefaultLineLimit;
+
+// Reads what it can up to `size` bytes; -1 on an error (errno set).
+ssize_t ReadSome(int fd, char* buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+OpenedFile* FindFile(int32_t number, const SrcLoc& loc) {
+    auto it = files.find(number);
+    if (it == files.end()) {
+        RaiseError(52, loc);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+OpenedFile* FindBinaryFile(int32_t number, const SrcLoc& loc) {
+    OpenedFile* file = FindFile(number, loc);
+    if (file != nullptr && file->mode != FileMode::Binary) {
+        RaiseError(54, loc);
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace
 
 // RuntimeError number for a failed open: a missing or wrong folder is "Path
 // not found"; a refused access, a directory or a read-only place "Permission
@@ -70,33 +100,7 @@ int32_t WriteErrorNumber(int error) {
     }
 }
 
-// Reads what it can up to `size` bytes; -1 on an error (errno set).
-ssize_t ReadSome(int fd, char* buffer, size_t size) {
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
-OpenedFile* FindFile(int32_t number, const SrcLoc& loc) {
-    auto it = files.find(number);
-    if (it == files.end()) {
-        RaiseError(52, loc);
-        return nullptr;
-    }
-    return &it->second;
-}
-
-OpenedFile* FindBinaryFile(int32_t number, const SrcLoc& loc) {
-    OpenedFile* file = FindFile(number, loc);
-    if (file != nullptr && file->mode != FileMode::Binary) {
-        RaiseError(54, loc);
-        return nullptr;
-    }
-    return file;
-}
-
-}  // namespace
+void SetLineLimit(size_t bytes) { lineLimit = bytes; }
 
 void CloseAllFiles() {
     for (auto& [number, file] : files) ::close(file.fd);
@@ -149,14 +153,17 @@ void OpenFile(const std::string& name, FileMode mode, int32_t number, SrcLoc loc
         screen::RaiseError(64, loc);
         return;
     }
+    // Opened without blocking, so that a FIFO without a writer cannot hang the
+    // open; only regular files are kept (a FIFO or a device never ends, or
+    // blocks the first read).
     int fd;
     if (mode == FileMode::Output) {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     } else {
-        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
             const int refused = errno;
-            fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             if (fd < 0) errno = refused;
         }
     }
@@ -164,6 +171,13 @@ void OpenFile(const std::string& name, FileMode mode, int32_t number, SrcLoc loc
         screen::RaiseError(screen::OpenErrorNumber(errno), loc);
         return;
     }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        screen::RaiseError(68, loc);
+        return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     screen::files[number] = screen::OpenedFile{fd, mode, false, {}};
 }
 
@@ -199,7 +213,8 @@ void WriteBytes(int32_t number, const std::string& bytes, SrcLoc loc) {
 // A line runs up to the next LF, which is dropped with one CR before it; the
 // bytes after the last LF are a line of their own, a final CR included. The
 // end of the file is reached with the last line, so a file that ends in LF has
-// no empty line after it.
+// no empty line after it, and at most two control bytes after the last LF (a
+// blank line, an end-of-file mark) are skipped with it.
 std::string ReadLine(int32_t number, SrcLoc loc) {
     screen::OpenedFile* file = screen::FindBinaryFile(number, loc);
     if (file == nullptr) return "";
@@ -208,45 +223,68 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
         return "";
     }
     std::string& ahead = file->ahead;
-    size_t searched = 0;
-    bool endOfFile = false;
-    char buffer[4096];
-    size_t lf;
-    while ((lf = ahead.find('\n', searched)) == std::string::npos && !endOfFile) {
-        searched = ahead.size();
-        const ssize_t n = screen::ReadSome(file->fd, buffer, sizeof buffer);
-        if (n < 0) {
-            // Nothing more can be read: the end, so a caller that goes on stops.
-            const int error = errno;
-            file->atEnd = true;
-            ahead.clear();
-            screen::RaiseError(screen::OpenErrorNumber(error), loc);
-            return "";
-        }
-        if (n == 0) endOfFile = true;
-        ahead.append(buffer, static_cast<size_t>(n));
-    }
     std::string line;
-    if (lf == std::string::npos) {
-        // No LF follows: the rest of the file is the line.
-        file->atEnd = true;
-        if (ahead.empty()) {
-            screen::RaiseError(62, loc);
-            return "";
+    int32_t error = 0;
+    try {
+        // Reads until `want` bytes are ahead or the file ends; 0 or an error number.
+        auto readAhead = [&](size_t want) -> int32_t {
+            char buffer[4096];
+            while (ahead.size() < want) {
+                const ssize_t n = screen::ReadSome(file->fd, buffer, sizeof buffer);
+                if (n < 0) return screen::OpenErrorNumber(errno);
+                if (n == 0) break;
+                ahead.append(buffer, static_cast<size_t>(n));
+            }
+            return 0;
+        };
+        size_t lf;
+        size_t searched = 0;
+        while ((lf = ahead.find('\n', searched)) == std::string::npos) {
+            if (ahead.size() > screen::lineLimit) {
+                error = 5;
+                break;
+            }
+            searched = ahead.size();
+            error = readAhead(searched + 1);
+            if (error != 0 || ahead.size() == searched) break;  // an error, or the end of the file
         }
-        line.swap(ahead);
-        return line;
+        if (error == 0 && lf == std::string::npos) {
+            // No LF follows: the rest of the file is the line.
+            file->atEnd = true;
+            if (ahead.empty()) {
+                screen::RaiseError(62, loc);
+                return "";
+            }
+            line.swap(ahead);
+            return line;
+        }
+        if (error == 0) {
+            line.assign(ahead, 0, lf);
+            ahead.erase(0, lf + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            // Whether anything but two control bytes follows the LF decides
+            // whether this was the last line.
+            error = readAhead(3);
+            if (error == 0 && ahead.size() <= 2 &&
+                std::all_of(ahead.begin(), ahead.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) {
+                file->atEnd = true;
+                ahead.clear();
+            }
+            if (error == 0) return line;
+            // The line is whole; the error after it ends the file.
+            file->atEnd = true;
+            std::string().swap(ahead);
+            screen::RaiseError(error, loc);
+            return line;
+        }
+    } catch (const std::bad_alloc&) {
+        error = 7;
     }
-    line.assign(ahead, 0, lf);
-    ahead.erase(0, lf + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (ahead.empty()) {
-        // Whether anything follows the LF decides whether this was the last line.
-        const ssize_t n = screen::ReadSome(file->fd, buffer, sizeof buffer);
-        if (n > 0) ahead.assign(buffer, static_cast<size_t>(n));
-        else file->atEnd = true;
-    }
-    return line;
+    // Nothing more can be read: the end, so a caller that goes on stops.
+    file->atEnd = true;
+    std::string().swap(ahead);
+    screen::RaiseError(error, loc);
+    return "";
 }
 
 int32_t AtEndOfFile(int32_t number, SrcLoc loc) {

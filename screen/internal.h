@@ -66,6 +66,13 @@ const std::string& ProgramName();
 
 // Closes every open file (flushing what was written).
 void CloseAllFiles();
+// RuntimeError numbers for a failed open (or read) and a failed write, by errno.
+int32_t OpenErrorNumber(int error);
+int32_t WriteErrorNumber(int error);
+// ReadLine gives lines of at most this many bytes (1 GiB); a longer one raises
+// RuntimeError 5 and ends the file. Tests lower the limit.
+inline constexpr size_t DefaultLineLimit = size_t(1) << 30;
+void SetLineLimit(size_t bytes);
 
 // Window side: hand the ScreenImage to the display. Called by SelectScreen
 // (always) and, until the first PresentFrame, by drawing operations so the

@@ -2,6 +2,8 @@
 #include "frames_art.h"
 
 #include <gif_lib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -53,8 +55,12 @@ bool WriteGif(const std::string& path, const IndexedImage& image) {
         map->Colors[i] = GifColorType{c.r, c.g, c.b};
     }
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    // Opened here, not by the GIF library, whose create mode is 0600: a frame
+    // file gets the umask's mode like every other file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    GifFileType* gif = fd < 0 ? nullptr : EGifOpenFileHandle(fd, &error);
     if (!gif) {
+        if (fd >= 0) ::close(fd);
         GifFreeMapObject(map);
         return false;
     }

@@ -1,5 +1,6 @@
 // The BMP writer: exact bytes, layouts, names, replacement, source image and failures.
 #include "image_output/bmp.h"
+#include "image_output/bmp_encode.h"
 #include "screen/testing.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <set>
 
 #include "tests/error_recorder.h"
+#include "tests/address_space.h"
 #include "tests/stb_image_static.h"
 
 namespace fs = std::filesystem;
@@ -333,6 +335,142 @@ TEST_F(SaveBmpTest, ATextScreenEndsTheProgramWithoutAFile) {
     TextScreenToSave = NewImage(80, 25, TextMode);
     TextScreenFileName = Path("t");
     EXPECT_EXIT(SaveTextScreenHeadless(), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(Files().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The fast encoder against the plain per-pixel rule it stands in for.
+TEST_F(SaveBmpTest, RowsFromImageMemoryGiveThePlainEncodersBytes) {
+    uint32_t seed = 12345;
+    auto random = [&seed](int32_t, int32_t) { return seed = seed * 1103515245u + 12345u; };
+    for (const int32_t mode : {Argb32Mode, PaletteMode})
+        for (const int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 257})
+            for (const int32_t height : {1, 2, 3, 13}) {
+                const ImageHandle image = MakeImage(width, height, mode, random);
+                if (mode == PaletteMode)
+                    for (uint32_t& entry : ImageOf(image).palette) entry = 0xFF000000u | (random(0, 0) >> 8);
+                EXPECT_EQ(EncodeBmp(image).view(), EncodeBmpPlain(image)) << width << "x" << height << " mode " << mode;
+            }
+}
+
+// Runs `step` as another user in a child process; it exits 0 when its checks hold.
+void AsNobody(const std::function<bool()>& step) {
+    EXPECT_EXIT(
+        {
+            if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+            std::_Exit(step() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SaveBmpTest, APlantedTemporaryNameIsNeitherFollowedNorDestroyed) {
+    // The names a replacing writer might pick beside the output: a link to a
+    // file elsewhere, and a user's own file.
+    const std::string outside = dir + "_outside";
+    WriteFile(outside, "precious");
+    const std::string pid = std::to_string(getpid());
+    ASSERT_EQ(symlink(outside.c_str(), Path("out.bmp." + pid + ".tmp").c_str()), 0);
+    WriteFile(Path("mine.bmp." + pid + ".tmp"), "mine");
+    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path("out.bmp"));
+    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path("mine.bmp"));
+    EXPECT_EQ(ReadFile(outside), "precious");
+    EXPECT_EQ(ReadFile(Path("mine.bmp." + pid + ".tmp")), "mine");
+    EXPECT_EQ(ReadFile(Path("out.bmp")), OnePixelFile);
+    EXPECT_EQ(ReadFile(Path("mine.bmp")), OnePixelFile);
+    EXPECT_EQ(Files(), (std::set<std::string>{"out.bmp", "out.bmp." + pid + ".tmp", "mine.bmp",
+                                              "mine.bmp." + pid + ".tmp"}));
+    fs::remove(outside);
+}
+
+TEST_F(SaveBmpTest, ANameThatFitsTheLimitIsWritten) {
+    for (const size_t length : {247u, 251u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".bmp";
+        SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path(name));
+        EXPECT_EQ(ReadFile(Path(name)), OnePixelFile) << length;
+        EXPECT_EQ(Files(), std::set<std::string>{name}) << length;
+        fs::remove(Path(name));
+    }
+    // One byte more than the system takes.
+    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path(std::string(252, 'n') + ".bmp"));
+    EXPECT_EQ(errors.numbers, std::vector<int32_t>{64});
+    errors.numbers.clear();
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(SaveBmpTest, NewFilesGetTheUmasksModeAndReplacedOnesKeepTheirs) {
+    const mode_t previous = umask(027);
+    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path("new.bmp"));
+    umask(previous);
+    struct stat info {};
+    ASSERT_EQ(stat(Path("new.bmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0604}, mode_t{0666}}) {
+        WriteFile(Path("private.bmp"), "old");
+        ASSERT_EQ(chmod(Path("private.bmp").c_str(), mode), 0);
+        SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path("private.bmp"));
+        ASSERT_EQ(stat(Path("private.bmp").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+        EXPECT_EQ(ReadFile(Path("private.bmp")), OnePixelFile);
+    }
+}
+
+TEST_F(SaveBmpTest, AnOutputLinkIsReplacedNeverWrittenThrough) {
+    const std::string outside = dir + "_target";
+    WriteFile(outside, "target");
+    ASSERT_EQ(symlink(outside.c_str(), Path("link.bmp").c_str()), 0);
+    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path("link.bmp"));
+    EXPECT_EQ(ReadFile(outside), "target");
+    EXPECT_FALSE(fs::is_symlink(Path("link.bmp")));
+    EXPECT_EQ(ReadFile(Path("link.bmp")), OnePixelFile);
+
+    // In a folder that takes no changes the link cannot be replaced: refused,
+    // and its target is left as it was.
+    fs::remove(Path("link.bmp"));
+    ASSERT_EQ(symlink(outside.c_str(), Path("link.bmp").c_str()), 0);
+    ASSERT_EQ(chmod(outside.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    const ImageHandle image = MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; });
+    AsNobody([&] {
+        SaveBmp(image, Path("link.bmp"));
+        return errors.numbers == std::vector<int32_t>{70} && ReadFile(outside) == "target" &&
+               fs::is_symlink(Path("link.bmp"));
+    });
+    chmod(dir.c_str(), 0755);
+    fs::remove(outside);
+}
+
+TEST_F(SaveBmpTest, AFileInAFolderThatTakesNoNewFilesIsRewrittenInPlace) {
+    WriteFile(Path("in.bmp"), std::string(5000, 'x'));
+    ASSERT_EQ(chmod(Path("in.bmp").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    const ImageHandle image = MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; });
+    AsNobody([&] {
+        SaveBmp(image, Path("in.bmp"));
+        SaveBmp(image, Path("new.bmp"));  // nowhere to put a new file
+        return errors.numbers == std::vector<int32_t>{70} && ReadFile(Path("in.bmp")) == OnePixelFile &&
+               Files() == std::set<std::string>{"in.bmp"};
+    });
+    chmod(dir.c_str(), 0755);
+}
+
+TEST_F(SaveBmpTest, OutOfMemoryIsReportedAndEndsWithStatusOne) {
+    if (AddressSanitizer) GTEST_SKIP() << "the sanitizer reserves the address space itself";
+    // 36 MB of BMP bytes; the limit leaves far less than that free.
+    const ImageHandle big = NewImage(4000, 3000, Argb32Mode);
+    EXPECT_EXIT(
+        {
+            screen::SetErrorDecision([](const screen::ErrorReport& report) {
+                std::fprintf(stderr, "error %d\n", report.number);
+                return false;
+            });
+            if (!LimitAddressSpace(rlim_t{8} << 20)) std::_Exit(3);
+            SaveBmp(big, Path("big.bmp"));
+            std::_Exit(4);  // not reached
+        },
+        ::testing::ExitedWithCode(1), "error 7");
     EXPECT_TRUE(Files().empty());
 }
 

@@ -81,7 +81,9 @@ RunResult RunFolder::Run(const std::vector<std::string>& args, const RunOptions&
         // folder can explain where it reads and writes.
         if (chdir(home.c_str()) != 0) _exit(126);
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = options.standardOutput.empty()
+                            ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                            : open(options.standardOutput.c_str(), O_WRONLY);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);

@@ -24,6 +24,8 @@ struct RunOptions {
     uint64_t fileSizeLimit = 0;
     // User and group id to run as (from root, so that permissions bind); -1 keeps ours.
     int runAs = -1;
+    // An existing file or device as standard output instead of the captured one.
+    std::string standardOutput;
 };
 
 // A temporary folder holding a copy of the executable; removed at the end.

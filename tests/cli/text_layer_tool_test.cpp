@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <fstream>
+
 
 namespace cli {
 namespace {
@@ -71,6 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{{"/?x"}, true}, HelpCase{{"/Help", "me"}, true}, HelpCase{{"-h", "pic.png"}, true},
                       HelpCase{{"?/"}, false}, HelpCase{{"-x.png"}, false}, HelpCase{{"-"}, false},
                       HelpCase{{"h"}, false}, HelpCase{{"?"}, false}, HelpCase{{"x-h"}, false}));
+
+TEST(HelpSwitches, UsageLinesThatCannotBeWrittenAreAFailure) {
+    RunFolder folder;
+    RunOptions toFullDevice;
+    toFullDevice.standardOutput = "/dev/full";
+    ExpectRuntimeError(folder.Run({"-h"}, toFullDevice), 68, "Device unavailable");
+    EXPECT_THAT(folder.Entries(), ElementsAre("brevolandis"));
+}
 
 // ---- Picture and output names -----------------------------------------------------
 
@@ -191,6 +201,33 @@ TEST(TextLayerPlacement, HundredLinesAreAllDrawn) {
 
     ExpectSuccess(folder.Run({"pic.png"}));
     EXPECT_EQ(Differences(WithTextLayer(picture, lines), ReadBmp24(folder / "text_pic.png.bmp")), "");
+
+    // A blank line or an end-of-file mark after the last line is no line of its own.
+    for (const std::string end : {"\n", "\r\n", "\x1a"}) {
+        WriteFile(folder / "textlayer.txt", file + end);
+        ExpectSuccess(folder.Run({"pic.png"}));
+        EXPECT_EQ(Differences(WithTextLayer(picture, lines), ReadBmp24(folder / "text_pic.png.bmp")), "");
+    }
+}
+
+TEST(TextLayerPlacement, ALineOfTwoToTheTwentyEighthBytesShowsItsLastCells) {
+    // (PictureCols - length - 1) * 8 lies below the 32-bit range here: the
+    // line still ends in the second-last cell column.
+    RunFolder folder;
+    const Pixels picture = Pattern(64, 48, false);  // 8 cells across, 3 down
+    WritePng(folder / "pic.png", picture, false);
+    const size_t length = (size_t(1) << 28) + 16;
+    {
+        // Sparse: NUL bytes, then the line's visible end.
+        std::ofstream out(folder / "textlayer.txt", std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(length - 5));
+        out << "VWXYZ";
+    }
+    ASSERT_EQ(fs::file_size(folder / "textlayer.txt"), length);
+    ExpectSuccess(folder.Run({"pic.png"}));
+    Pixels expected = picture;
+    DrawCells(expected, 0, 16, std::string(2, '\0') + "VWXYZ");
+    EXPECT_EQ(Differences(expected, ReadBmp24(folder / "text_pic.png.bmp")), "");
 }
 
 // ---- Picture formats and sizes --------------------------------------------------------
@@ -380,7 +417,7 @@ TEST(Failures, OutputFolderMissing) {
 RunResult RunWithWriteCutShort(const RunFolder& folder) {
     WritePng(folder / "pic.png", Pattern(100, 50, false), false);
     WriteFile(folder / "textlayer.txt", "abc\n");
-    return folder.Run({"pic.png"}, RunOptions{4096});
+    return folder.Run({"pic.png"}, RunOptions{4096, -1, {}});
 }
 
 TEST(Failures, WriteCutShortIsAnErrorAndLeavesNothingUnderTheName) {

@@ -7,6 +7,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -141,6 +142,24 @@ TEST(FrameGenerator, WritesExactlyTheNamedFilesSameAsTheBuild) {
     // Deterministic: the same bytes as the files the build put beside the executable.
     for (const std::string& name : expected)
         EXPECT_EQ(ReadBytes((dir.path / name).string()), ReadBytes(RunPath(name))) << name;
+}
+
+TEST(FrameGenerator, FramesGetTheUmasksMode) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+        TempDir dir;
+        const mode_t previous = umask(mask);
+        const int status = RunGenerator("'" + dir.path.string() + "'");
+        umask(previous);
+        ASSERT_EQ(status, 0);
+        size_t checked = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path)) {
+            struct stat info {};
+            ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << entry.path();
+            ++checked;
+        }
+        EXPECT_EQ(checked, 116u);
+    }
 }
 
 TEST(FrameGenerator, FailsWithoutFolderOrWhenTheFolderCannotBeMade) {

@@ -1,12 +1,15 @@
 // Numbered files: opening, writing, ReadLine and AtEndOfFile in binary mode,
 // the error numbers; the command line and the current directory.
 #include "support.h"
+#include "tests/address_space.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -57,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"a final LF adds no empty line", "A\n", {"A"}},
                       LinesCase{"a final CR LF adds no empty line", "x\r\n", {"x"}},
                       LinesCase{"a lone LF is one empty line", "\n", {""}},
-                      LinesCase{"two LFs are two empty lines", "\n\n", {"", ""}},
+                      LinesCase{"four LFs are two empty lines", "\n\n\n\n", {"", ""}},
+                      LinesCase{"a blank line after the last line is skipped", "A\nB\n\n", {"A", "B"}},
+                      LinesCase{"a CR LF after the last line is skipped", "A\r\nB\r\n\r\n", {"A", "B"}},
+                      LinesCase{"an end-of-file mark is skipped", "A\nB\n\x1a", {"A", "B"}},
+                      LinesCase{"two control bytes after the last LF are skipped", "A\n\t\x01", {"A"}},
+                      LinesCase{"two LFs after a lone LF are skipped", "\n\n\n", {""}},
+                      LinesCase{"a short last line is kept", "A\nB\n", {"A", "B"}},
+                      LinesCase{"one byte after the last LF is kept", "A\nx", {"A", "x"}},
+                      LinesCase{"a control byte beside a glyph is kept", "A\n\x01x", {"A", "\x01x"}},
+                      LinesCase{"three control bytes after the last LF are a line", "A\n\t\t\t", {"A", "\t\t\t"}},
                       LinesCase{"final CR without LF stays", "ab\ncd\r", {"ab", "cd\r"}},
                       LinesCase{"a lone CR is a line", "\r", {"\r"}},
                       LinesCase{"empty lines", "\n\n\nxyz", {"", "", "", "xyz"}},
@@ -261,10 +273,74 @@ TEST_F(FilesTest, BinaryFallsBackToReadingWhenWritingIsRefused) {
 }
 
 TEST_F(FilesTest, FailedWriteIsReportedNeverSilent) {
-    OpenFile("/dev/full", FileMode::Binary, 1);
+    // A file that may grow no further (the process's file size limit).
+    OpenFile(Path("limited"), FileMode::Binary, 1);
     ASSERT_TRUE(reports.empty());
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 50;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     WriteBytes(1, std::string(100, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{68}));
+}
+
+// A FIFO has no end and a device never ends or never answers: neither is
+// opened, in either mode, and nothing blocks.
+TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
+    for (const std::string& name : {Path("fifo"), Path("zero"), std::string("/dev/full"), std::string("/dev/null")})
+        for (const FileMode mode : {FileMode::Binary, FileMode::Output}) {
+            OpenFile(name, mode, 1);
+            EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{68})) << name;
+            EXPECT_EQ(UnusedFileNumber(), 1) << name;
+        }
+    // A FIFO with a writer waiting is refused the same way.
+    const int writer = open(Path("fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    OpenFile(Path("fifo"), FileMode::Binary, 1);
+    close(writer);
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{68}));
+}
+
+// A line is read up to the limit and no further: a file that never has an LF
+// cannot take all memory.
+TEST_F(FilesTest, ALineLongerThanTheLimitRaisesAndEndsTheFile) {
+    screen::SetLineLimit(5000);
+    Write("long.txt", std::string(5000, 'a') + "\n" + std::string(9000, 'b') + "\nlast\n");
+    OpenFile(Path("long.txt"), FileMode::Binary, 1);
+    EXPECT_EQ(ReadLine(1), std::string(5000, 'a'));
+    EXPECT_EQ(ReadLine(1), "");
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(AtEndOfFile(1), True);
+    screen::SetLineLimit(screen::DefaultLineLimit);
+}
+
+TEST_F(FilesTest, ALineThatMemoryCannotHoldIsReportedAndEndsWithStatusOne) {
+    if (AddressSanitizer) GTEST_SKIP() << "the sanitizer reserves the address space itself";
+    // 256 MiB without an LF (sparse), far more than the limit below leaves.
+    {
+        std::ofstream out(Path("huge.txt"), std::ios::binary);
+        out.seekp((std::streamoff(1) << 28) - 1);
+        out << 'x';
+    }
+    OpenFile(Path("huge.txt"), FileMode::Binary, 1);
+    ASSERT_TRUE(reports.empty());
+    EXPECT_EXIT(
+        {
+            screen::SetErrorDecision([](const screen::ErrorReport& report) {
+                std::fprintf(stderr, "error %d\n", report.number);
+                return false;
+            });
+            if (!LimitAddressSpace(rlim_t{32} << 20)) std::_Exit(3);
+            ReadLine(1);
+            std::_Exit(4);  // not reached
+        },
+        ::testing::ExitedWithCode(1), "error 7");
 }
 
 TEST(Environment, CommandLineJoinsArgumentsWithSingleBlanks) {

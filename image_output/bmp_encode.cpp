@@ -1,0 +1,129 @@
+// BMP encoding: the header, an 8-bit file's colour table, then the rows from
+// the bottom one up, each padded to whole 4-byte words.
+#include "image_output/bmp_encode.h"
+
+#include "screen/internal.h"
+
+#include <sys/mman.h>
+
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The rows are copied as whole 32-bit pixels, blue byte first.
+static_assert(std::endian::native == std::endian::little);
+
+void Put32(char* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 255);
+}
+
+}  // namespace
+
+ByteBuffer::ByteBuffer(size_t size) : data_(nullptr), size_(size) {
+    // A mapping cannot be empty; one page stands in for no bytes.
+    void* mapped = ::mmap(nullptr, size == 0 ? 1 : size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(mapped, size, MADV_HUGEPAGE);  // only a hint
+    data_ = static_cast<char*>(mapped);
+}
+
+ByteBuffer::~ByteBuffer() {
+    if (data_ != nullptr) ::munmap(data_, size_ == 0 ? 1 : size_);
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+ByteBuffer EncodeBmp(ImageHandle handle) {
+    const screen::Image& image = *screen::FindImage(handle);
+    const bool eight = image.kind == screen::ImageKind::Palette;
+    const auto width = static_cast<size_t>(image.width);
+    const auto height = static_cast<size_t>(image.height);
+    const size_t rowBytes = eight ? width : width * 3;
+    const size_t stride = rowBytes + (4 - rowBytes % 4) % 4;
+    const size_t offset = eight ? 54 + 1024 : 54;
+    const size_t pixelBytes = stride * height;
+
+    // Zero-filled: the padding and the header's zero fields stay as they are.
+    ByteBuffer file(offset + pixelBytes);
+    char* const out = file.data();
+    std::memcpy(out, "BM", 2);
+    Put32(out + 2, static_cast<uint32_t>(file.size()));
+    std::memcpy(out + 6, "ZNTA", 4);
+    Put32(out + 10, static_cast<uint32_t>(offset));
+    Put32(out + 14, 40);
+    Put32(out + 18, static_cast<uint32_t>(image.width));
+    Put32(out + 22, static_cast<uint32_t>(image.height));
+    out[26] = 1;
+    out[28] = eight ? 8 : 24;
+    Put32(out + 34, static_cast<uint32_t>(pixelBytes));
+    if (eight) {
+        for (size_t i = 0; i < 256; ++i) {
+            // Blue, green, red and a zero byte.
+            Put32(out + 54 + 4 * i, image.palette[i] & 0xFFFFFFu);
+        }
+        for (size_t y = 0; y < height; ++y)
+            std::memcpy(out + offset + (height - 1 - y) * stride, image.indices.data() + y * width, width);
+        return file;
+    }
+    for (size_t y = 0; y < height; ++y) {
+        const uint32_t* pixel = image.argb.data() + y * width;
+        char* row = out + offset + (height - 1 - y) * stride;
+        // Four bytes per pixel, the fourth overwritten by the next pixel; the
+        // last pixel of a row gets three, so the padding stays zero.
+        for (size_t x = 0; x + 1 < width; ++x) std::memcpy(row + 3 * x, &pixel[x], 4);
+        const uint32_t last = pixel[width - 1];
+        std::memcpy(row + 3 * (width - 1), &last, 3);
+    }
+    return file;
+}
+
+std::string EncodeBmpPlain(ImageHandle image) {
+    const int32_t bits = PixelSize(image) == 1 ? 8 : 24;
+    const int32_t width = ImageWidth(image);
+    const int32_t height = ImageHeight(image);
+
+    // Header; the three size fields are filled in once their values are known.
+    std::string file = "BM" + Int32Bytes(0) + "ZNTA" + Int32Bytes(0) + Int32Bytes(40) +
+                       Int32Bytes(static_cast<uint32_t>(width)) +
+                       Int32Bytes(static_cast<uint32_t>(height)) + Int16Bytes(1) + Int16Bytes(bits) +
+                       Int32Bytes(0) + Int32Bytes(0) + StringOf(16, 0);
+    if (bits == 8) {
+        for (int32_t i = 0; i <= 255; ++i) {
+            const Color32 c = PaletteColor(i, image);
+            file += Chr(c & 255);
+            file += Chr((c / 256) & 255);
+            file += Chr((c / 65536) & 255);
+            file += Chr(0);
+        }
+    }
+    MidAssign(file, 11, Int32Bytes(static_cast<uint32_t>(file.size())));
+
+    const ImageHandle previousSource = CurrentSource();
+    SelectSource(image);
+    const int32_t rowBytes = bits == 8 ? width : width * 3;
+    const std::string pad = StringOf((4 - rowBytes % 4) % 4, 0);
+    std::string pixels;
+    for (int32_t y = height - 1; y >= 0; --y) {
+        std::string row;
+        for (int32_t x = 0; x <= width - 1; ++x) {
+            const auto v = static_cast<uint32_t>(ReadPixel(x, y));  // low 32 bits
+            if (bits == 24) {
+                row += Left(Int32Bytes(v), 3);
+            } else {
+                row += Chr(v & 255);
+            }
+        }
+        pixels += row;
+        pixels += pad;
+    }
+    SelectSource(previousSource);
+    MidAssign(file, 35, Int32Bytes(static_cast<uint32_t>(pixels.size())));
+    file += pixels;
+    MidAssign(file, 3, Int32Bytes(static_cast<uint32_t>(file.size())));
+    return file;
+}

@@ -1,0 +1,155 @@
+// Replacing a file by complete new contents; see replace_file.h.
+#include "image_output/replace_file.h"
+
+#include "screen/internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name nobody can guess ahead, far shorter than the file-name limit.
+std::string FreshName(const std::string& folder) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[12] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // Never seen on Linux; O_EXCL still keeps any clash harmless.
+        for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
+    }
+    std::string name = folder + "/.";
+    for (const unsigned char r : random) name += letters[r % 36];
+    return name + ".tmp";
+}
+
+// The process's umask, read without changing it.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "Umask:") {
+            unsigned mask = 0;
+            if (status >> std::oct >> mask) return static_cast<mode_t>(mask & 0777);
+            break;
+        }
+        status.ignore(4096, '\n');
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// 0, or the errno of the failed write.
+int WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+bool Fail(int32_t number, const SrcLoc& loc) {
+    screen::RaiseError(number, loc);
+    return false;
+}
+
+// Rewrites an existing regular file where nothing can be made beside it.
+bool WriteInPlace(const std::string& name, std::string_view bytes, int folderError, const SrcLoc& loc) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Missing: the folder's refusal stands. A link: it cannot be replaced here.
+        if (errno == ENOENT) return Fail(screen::OpenErrorNumber(folderError), loc);
+        if (errno == ELOOP) return Fail(70, loc);
+        return Fail(screen::OpenErrorNumber(errno), loc);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Fail(68, loc);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int error = ::ftruncate(fd, 0) == 0 ? WriteAll(fd, bytes) : errno;
+    // A write cut short leaves the file empty, not half a picture; the error
+    // is reported either way.
+    [[maybe_unused]] const int emptied = error != 0 ? ::ftruncate(fd, 0) : 0;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error == 0 || Fail(screen::WriteErrorNumber(error), loc);
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& name, std::string_view bytes, SrcLoc loc) {
+    if (name.empty() || name.find('\0') != std::string::npos) return Fail(64, loc);
+    struct stat old {};
+    const bool exists = ::lstat(name.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return Fail(screen::OpenErrorNumber(errno), loc);
+    // A folder is never replaced, and a file that refuses writing refuses
+    // the new contents too.
+    if (exists && S_ISDIR(old.st_mode)) return Fail(70, loc);
+    if (exists && S_ISREG(old.st_mode) && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
+        return Fail(screen::OpenErrorNumber(errno), loc);
+    const mode_t mode = exists && S_ISREG(old.st_mode) ? old.st_mode & 0777 : 0666 & ~CurrentUmask();
+
+    // Unnamed where the file system can; linked in through /proc once whole.
+    const std::string folder = FolderOf(name);
+    std::string temporary;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    std::string self = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+    if (fd >= 0 && ::access(self.c_str(), F_OK) != 0) {
+        ::close(fd);
+        fd = -1;
+        errno = EOPNOTSUPP;
+    }
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = FreshName(folder);
+            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0 || errno != EEXIST) break;
+        }
+        if (fd < 0) temporary.clear();
+    }
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return WriteInPlace(name, bytes, errno, loc);
+        return Fail(screen::OpenErrorNumber(errno), loc);
+    }
+
+    // The permission bits are in place before the file has a name or a byte.
+    int error = ::fchmod(fd, mode) == 0 ? WriteAll(fd, bytes) : errno;
+    if (error == 0 && temporary.empty()) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = FreshName(folder);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+            error = errno;
+            temporary.clear();
+            if (error != EEXIST) break;
+        }
+        if (!temporary.empty()) error = 0;
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        return Fail(screen::WriteErrorNumber(error), loc);
+    }
+    if (::rename(temporary.c_str(), name.c_str()) != 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+        return Fail(screen::OpenErrorNumber(error), loc);
+    }
+    return true;
+}
