@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace windowtest {
@@ -158,11 +160,39 @@ void CommandLineRoad() {
     EndProgram();
 }
 
+// The window opens on a 2048 x 16 strip and then shows a 320 x 200 picture.
+void Resize() {
+    SetTitle("window test: resize");
+    SelectScreen(NewImage(2048, 16, PaletteMode));
+    WaitForWindow();
+    RedGreenPicture();
+    PresentFrame();
+    Say("ready");
+    EchoKeys();
+}
+
+void ThrowsOutOfMemory() {
+    Say("started");
+    throw std::bad_alloc();
+}
+
+void ThrowsError() {
+    Say("started");
+    throw std::runtime_error("disk on fire");
+}
+
+void ThrowsSomethingElse() {
+    Say("started");
+    throw 42;
+}
+
 const std::map<std::string, void (*)()> Scenarios = {
     {"frames", Frames},     {"keys", Keys},         {"auto-refresh", AutoRefresh},
     {"dialog", Dialog},     {"press-key", PressKey}, {"press-key-headless", PressKeyHeadless},
     {"needs-window", NeedsWindow}, {"error-headless", ErrorHeadless},
-    {"command-line", CommandLineRoad},
+    {"command-line", CommandLineRoad}, {"resize", Resize},
+    {"throws-out-of-memory", ThrowsOutOfMemory}, {"throws-error", ThrowsError},
+    {"throws-something-else", ThrowsSomethingElse},
 };
 
 }  // namespace
