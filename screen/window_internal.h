@@ -107,9 +107,9 @@ void SleepUntil(std::chrono::steady_clock::time_point deadline);
 bool WindowClosed();
 // Whether GLEW found framebuffer-object support when the window opened.
 bool FramebufferObjectsSupported();
-// For benchmarks and tests: the mailbox takes pictures as if a window were
-// open, with no display thread to show them.
-void OpenMailboxWithoutDisplay();
+// For benchmarks and tests: `open` true makes the mailbox take pictures as if
+// a window were open, with no display thread to show them; false undoes it.
+void OpenMailboxWithoutDisplay(bool open);
 
 // ---- The FreeGLUT backend (window_glut.cpp): the display thread ---------------
 [[noreturn]] void RunWindow(const std::string& programPath);

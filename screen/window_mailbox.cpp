@@ -85,9 +85,9 @@ void OpenMailbox() {
     mailbox.state = WindowState::Opening;
 }
 
-void OpenMailboxWithoutDisplay() {
+void OpenMailboxWithoutDisplay(bool open) {
     std::lock_guard lock(mailbox.mutex);
-    mailbox.state = WindowState::Open;
+    mailbox.state = open ? WindowState::Open : WindowState::NotStarted;
 }
 
 void WakeDisplay() {
