@@ -4,9 +4,9 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  freeglut3-dev libglew-dev libgl-dev libgl1-mesa-dri libstb-dev libgif-dev
+  freeglut3-dev libglew-dev libgl-dev libgl1-mesa-dri libx11-dev libstb-dev libgif-dev
   console-data console-setup-linux fonts-spleen xfonts-base xfonts-terminus xfonts-terminus-oblique xfonts-shinonome xfonts-efont-unicode xfonts-efont-unicode-ib
-  xvfb xauth xdotool x11-apps x11-utils imagemagick
+  xvfb xauth xdotool x11-apps x11-utils imagemagick linux-perf
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
 )
 missing=()
