@@ -57,8 +57,9 @@ struct Backend {
 };
 Backend side;
 
-// Full screen waits this long for the move to the corner to be done.
-constexpr int FullScreenStepMilliseconds = 2;
+// Full screen waits this long for the move to the corner to be done; without
+// a wake-up descriptor the mailbox is looked at this often.
+constexpr int StepMilliseconds = 2;
 
 int32_t NextPowerOfTwo(int32_t n) {
     int32_t p = 1;
@@ -344,7 +345,7 @@ void HookConnection() {
 void WaitForWork() {
     if (XEventsQueued(side.display, QueuedAfterFlush) > 0) return;
     pollfd fds[2] = {{ConnectionNumber(side.display), POLLIN, 0}, {mailbox.wakeFd, POLLIN, 0}};
-    poll(fds, 2, side.enteringFullScreen ? FullScreenStepMilliseconds : -1);
+    poll(fds, 2, side.enteringFullScreen || mailbox.wakeFd < 0 ? StepMilliseconds : -1);
     uint64_t count;
     (void)!read(mailbox.wakeFd, &count, sizeof count);
 }
