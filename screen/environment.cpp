@@ -103,7 +103,11 @@ const std::string& ProgramName() {
     // Going on after an error does not make the run a success.
     if (status == 0 && ErrorRaised()) status = 1;
     CloseAllFiles();
-    std::fflush(stdout);
+    // Output that never arrived (a full disk, a closed pipe) is no success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: standard output could not be written\n", ProgramName().c_str());
+        if (status == 0) status = 1;
+    }
     std::fflush(stderr);
     // The window goes with the process's display connection; GLUT cannot be
     // stopped from this thread.

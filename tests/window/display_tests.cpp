@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -424,6 +426,21 @@ TEST(NoDisplay, ProgramWhosePathCannotBeReadEndsWithStatusOne) {
     EXPECT_NE(child.Errors().find("brevolandis: the program's own path cannot be read"), std::string::npos)
         << child.Errors();
     EXPECT_EQ(system(("rm -rf " + std::string(base)).c_str()), 0);
+}
+
+// The usage lines into a full disk: the run must not claim success.
+TEST(NoDisplay, OutputThatCannotBeWrittenEndsWithStatusOne) {
+    char errors[] = "/tmp/window-test-full-XXXXXX";
+    const int fd = mkstemp(errors);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const int status = system(("DISPLAY= " BREVOLANDIS_EXE " -h >/dev/full 2>" + std::string(errors)).c_str());
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, "brevolandis: standard output could not be written\n");
 }
 
 TEST(NoDisplay, EndAfterKeyPressReadsStandardInput) {
