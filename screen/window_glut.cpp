@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -52,6 +53,8 @@ struct Backend {
     int32_t requestedWidth = 0, requestedHeight = 0;
     std::optional<std::pair<int32_t, int32_t>> position;
     bool destroyed = false;  // the window was destroyed from outside
+    std::chrono::steady_clock::time_point nextPicture{};
+    bool picturePending = false;  // a picture waits for its time
     Bool (*wireToDestroyNotify)(Display*, XEvent*, xEvent*) = nullptr;
     int (*xErrorHandler)(Display*, XErrorEvent*) = nullptr;
 };
@@ -271,15 +274,23 @@ bool TakePendingPicture() {
     return true;
 }
 
-// Takes over what the program's thread has handed in.
+// A new picture is shown at most this often, as a synchronised swap would;
+// a faster program's frames in between are never shown (the latest wins).
+constexpr auto PictureInterval = std::chrono::microseconds(1000000 / 60);
+
+// Takes over what the program's thread has handed in; a picture only when
+// one is due.
 void TakeMail() {
+    const auto now = std::chrono::steady_clock::now();
+    const bool pictureDue = now >= side.nextPicture;
     bool freshPicture = false;
     std::optional<std::string> title;
     bool move = false;
     std::optional<DialogPicture> dialog;
     {
         std::lock_guard lock(mailbox.mutex);
-        freshPicture = TakePendingPicture();
+        if (pictureDue) freshPicture = TakePendingPicture();
+        side.picturePending = mailbox.pendingFresh;
         if (mailbox.titleChanged) {
             title = mailbox.title;
             mailbox.titleChanged = false;
@@ -295,6 +306,7 @@ void TakeMail() {
         }
     }
     if (freshPicture) {
+        side.nextPicture = now + PictureInterval;
         if (side.shown.width > 0 && side.shown.height > 0)
             Upload(side.picture, side.shown.pixels, side.shown.width, side.shown.height);
         FollowSize(false);
@@ -345,7 +357,14 @@ void HookConnection() {
 void WaitForWork() {
     if (XEventsQueued(side.display, QueuedAfterFlush) > 0) return;
     pollfd fds[2] = {{ConnectionNumber(side.display), POLLIN, 0}, {mailbox.wakeFd, POLLIN, 0}};
-    poll(fds, 2, side.enteringFullScreen || mailbox.wakeFd < 0 ? StepMilliseconds : -1);
+    int timeout = side.enteringFullScreen || mailbox.wakeFd < 0 ? StepMilliseconds : -1;
+    if (side.picturePending) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(side.nextPicture -
+                                                                       std::chrono::steady_clock::now());
+        const int wait = static_cast<int>(std::max<int64_t>(0, left.count()));
+        timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    }
+    poll(fds, 2, timeout);
     uint64_t count;
     (void)!read(mailbox.wakeFd, &count, sizeof count);
 }

@@ -125,15 +125,18 @@ void PublishScreen() {
     if (image == nullptr || image->width <= 0 || image->height <= 0) return;
     FillPicture(*image, program.spare);
     const auto [width, height] = ShownSize(*image);
+    bool waiting;
     {
         std::lock_guard lock(mailbox.mutex);
+        waiting = mailbox.pendingFresh;
         // The display thread gives back the buffer it showed before.
         std::swap(mailbox.pending.pixels, program.spare);
         mailbox.pending.width = width;
         mailbox.pending.height = height;
         mailbox.pendingFresh = true;
     }
-    WakeDisplay();
+    // A picture not yet taken has woken the display thread already.
+    if (!waiting) WakeDisplay();
     program.autoRefreshStale = false;
     program.lastPublish = Clock::now();
 }
