@@ -179,6 +179,20 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
     EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
 }
 
+// Of a burst of frames the window ends on the last, with nothing presented after it.
+TEST_F(WindowTest, ShowsTheLastOfABurstOfFrames) {
+    Child child;
+    ASSERT_TRUE(child.Start("burst", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const Geometry g = PlacedAt102x3(Window("^window test: burst$"));
+    Type(g, "x");
+    ASSERT_TRUE(child.WaitForLine("presented blue last")) << child.Errors();
+    auto blue = [&](const Screenshot& s) { return s.At(g.x, g.y) == Blue && s.At(g.x + 319, g.y + 199) == Blue; };
+    EXPECT_TRUE(blue(WaitForScreen(Display(), blue)));
+    Type(g, "q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
 // The window's life ended from outside: destroyed, its client killed, the server gone.
 TEST_F(WindowTest, EndsAtOnceWhenTheWindowOrTheDisplayGoes) {
     struct Case {
