@@ -3,14 +3,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <unistd.h>
 
 namespace screen {
 namespace {
 
 ErrorDecision decision;
-std::string programName;
-bool programNameSet = false;
 // Read by whichever thread ends the process.
 std::atomic<bool> errorRaised{false};
 
@@ -34,23 +31,6 @@ const char* ErrorMessage(int32_t number) {
     case 258: return "Invalid handle";
     default: return "Unprintable error";
     }
-}
-
-void SetProgramName(std::string name) {
-    programName = std::move(name);
-    programNameSet = true;
-}
-
-// Until it is set, the name of the running executable file.
-const std::string& ProgramName() {
-    if (!programNameSet) {
-        char path[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-        std::string full = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-        const size_t slash = full.rfind('/');
-        SetProgramName(slash == std::string::npos ? full : full.substr(slash + 1));
-    }
-    return programName;
 }
 
 void SetErrorDecision(ErrorDecision newDecision) { decision = std::move(newDecision); }

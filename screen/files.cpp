@@ -1,6 +1,5 @@
 // Numbered files on plain POSIX descriptors, unbuffered, so that ending the
-// process at any point loses nothing that was written; the command line and
-// the current directory.
+// process at any point loses nothing that was written.
 #include "screen/internal.h"
 
 #include <algorithm>
@@ -26,7 +25,6 @@ struct OpenedFile {
 };
 
 std::map<int32_t, OpenedFile> files;
-std::string commandLine;
 size_t lineLimit = DefaultLineLimit;
 
 // Reads what it can up to `size` bytes; -1 on an error (errno set).
@@ -107,28 +105,7 @@ void CloseAllFiles() {
     files.clear();
 }
 
-void SetCommandLine(int argc, char** argv) {
-    commandLine.clear();
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
-    }
-}
-
 }  // namespace screen
-
-std::string CommandLine() { return screen::commandLine; }
-
-std::string CurrentDirectory() {
-    std::vector<char> buffer(4096);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return "";
-        buffer.resize(buffer.size() * 2);
-    }
-    std::string dir(buffer.data());
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
-}
 
 int32_t UnusedFileNumber() {
     int32_t number = 1;

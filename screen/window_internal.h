@@ -4,9 +4,15 @@
 
 #include "screen/internal.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace screen {
 
@@ -37,7 +43,60 @@ struct RateSlot {
 };
 double NextRateSlot(RateSlot& rate, double now, int32_t perSecond);
 
-// ---- Window state (window.cpp) ------------------------------------------------
+// ---- The window's state and the hand-over (window_mailbox.cpp) ---------------
+enum class WindowState {
+    NotStarted,  // ScreenMain has not run (a test calling the layer directly): no window
+    Opening,
+    Open,
+    Failed,  // never opened; the mailbox's `failure` says why
+    Closed,  // closed or destroyed: the program ends with status 0
+    Lost,    // the display connection broke: the program ends with status 1
+};
+
+struct Picture {
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, row after row
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct DialogButton {
+    int32_t x, y, w, h;  // within the dialog picture
+    int answer;          // 1 Yes, 0 No
+};
+struct DialogPicture {
+    Picture picture;
+    DialogButton buttons[2];
+};
+
+// Everything the program's thread hands to the display thread and back,
+// guarded by `mutex`; `state` is written under it too and may be read without.
+struct Mailbox {
+    std::mutex mutex;
+    std::condition_variable changed;  // state and dialog answers
+    std::atomic<WindowState> state{WindowState::NotStarted};
+    std::string failure = "the screen layer was not started";
+    Picture pending;
+    bool pendingFresh = false;
+    std::optional<std::string> title;
+    bool titleChanged = false;
+    std::optional<std::pair<int32_t, int32_t>> position;
+    bool positionChanged = false;
+    std::optional<DialogPicture> dialog;  // asked and not yet taken by the display thread
+    bool dialogOpen = false;              // asked and not yet answered
+    int dialogAnswer = -1;
+    std::atomic<bool> framebufferObjects{false};
+    int wakeFd = -1;  // eventfd the display thread waits on besides the X connection
+};
+extern Mailbox mailbox;
+
+// Opens the mailbox for a window about to open (ScreenMain).
+void OpenMailbox();
+// Program thread: wakes the display thread after a change to the mailbox.
+void WakeDisplay();
+// Display thread: a new state; wakes every waiter on the program's thread.
+void SetWindowState(WindowState state, const std::string& failure = {});
+// Waits until the window has been opened or has failed to open.
+WindowState SettledState();
 // Program thread: ends the program if the window was closed, and hands the
 // screen over when automatic refresh has something waiting.
 void CheckWindowEvents();
@@ -48,5 +107,17 @@ void SleepUntil(std::chrono::steady_clock::time_point deadline);
 bool WindowClosed();
 // Whether GLEW found framebuffer-object support when the window opened.
 bool FramebufferObjectsSupported();
+// For benchmarks and tests: `open` true makes the mailbox take pictures as if
+// a window were open, with no display thread to show them; false undoes it.
+void OpenMailboxWithoutDisplay(bool open);
+
+// ---- The FreeGLUT backend (window_glut.cpp): the display thread ---------------
+[[noreturn]] void RunWindow(const std::string& programPath);
+[[noreturn]] void Park();
+
+// ---- The error dialog (error_dialog.cpp), drawn on the program's thread ---------
+DialogPicture DrawErrorDialog(const ErrorReport& report);
+// The button under a position relative to the dialog's corner, or -1.
+int DialogButtonAt(const DialogPicture& dialog, int32_t x, int32_t y);
 
 }  // namespace screen

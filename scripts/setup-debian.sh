@@ -5,7 +5,7 @@
 set -euo pipefail
 program=(
   cmake g++ make pkg-config
-  freeglut3-dev libglew-dev libgl-dev libgl1-mesa-dri libstb-dev libgif-dev
+  freeglut3-dev libglew-dev libgl-dev libgl1-mesa-dri libx11-dev libstb-dev libgif-dev
   x11-utils
   libspng-dev libturbojpeg0-dev
 )
@@ -13,7 +13,7 @@ others=(
   python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data console-setup-linux fonts-spleen xfonts-base xfonts-terminus xfonts-terminus-oblique xfonts-shinonome xfonts-efont-unicode xfonts-efont-unicode-ib
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps imagemagick linux-perf
   clang-16 libclang-rt-16-dev clang-format-16 time
 )
 case ${1:-all} in

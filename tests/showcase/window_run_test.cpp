@@ -201,6 +201,11 @@ TEST_F(RealWindow, StartTitleBenchmarkTitleAndEsc) {
     const std::string geometry = X("xdotool getwindowgeometry " + window_);
     EXPECT_NE(geometry.find("Position: 102,3"), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Geometry: 1432x688"), std::string::npos) << geometry;
+    // Task bars name it by its class; window managers size it by its hints,
+    // which follow the canvas that replaced the first 2048 x 32 screen.
+    EXPECT_EQ(X("xprop -id " + window_ + " WM_CLASS"), "WM_CLASS(STRING) = \"brevolandis\", \"Brevolandis\"");
+    const std::string hints = X("xprop -id " + window_ + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("program specified size: 1432 by 688"), std::string::npos) << hints;
 
     // Delayed mode: some frames in, the window shows a composed frame.
     std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace windowtest {
@@ -158,11 +160,60 @@ void CommandLineRoad() {
     EndProgram();
 }
 
+// The window opens on a 2048 x 16 strip and then shows a 320 x 200 picture.
+void Resize() {
+    SetTitle("window test: resize");
+    SelectScreen(NewImage(2048, 16, PaletteMode));
+    WaitForWindow();
+    RedGreenPicture();
+    PresentFrame();
+    Say("ready");
+    EchoKeys();
+}
+
+// On a key, half a second of frames far faster than any screen shows them;
+// the last one is blue, then the program waits without presenting again.
+void Burst() {
+    SetTitle("window test: burst");
+    const ImageHandle picture = RedGreenPicture();
+    WaitForWindow();
+    PlaceWindow(102, 3);
+    PresentFrame();
+    Say("ready");
+    while (ReadKey().empty()) Delay(0.005);
+    const double end = TimerSeconds(0.001) + 0.5;
+    for (int i = 0; TimerSeconds(0.001) < end; ++i) {
+        Fill(picture, 0, 0, 320, 200, i % 2 ? 0xFFFF0000 : 0xFF00FF00);
+        PresentFrame();
+    }
+    Fill(picture, 0, 0, 320, 200, 0xFF0000FF);
+    PresentFrame();
+    Say("presented blue last");
+    EchoKeys();
+}
+
+void ThrowsOutOfMemory() {
+    Say("started");
+    throw std::bad_alloc();
+}
+
+void ThrowsError() {
+    Say("started");
+    throw std::runtime_error("disk on fire");
+}
+
+void ThrowsSomethingElse() {
+    Say("started");
+    throw 42;
+}
+
 const std::map<std::string, void (*)()> Scenarios = {
     {"frames", Frames},     {"keys", Keys},         {"auto-refresh", AutoRefresh},
     {"dialog", Dialog},     {"press-key", PressKey}, {"press-key-headless", PressKeyHeadless},
     {"needs-window", NeedsWindow}, {"error-headless", ErrorHeadless},
-    {"command-line", CommandLineRoad},
+    {"command-line", CommandLineRoad}, {"resize", Resize}, {"burst", Burst},
+    {"throws-out-of-memory", ThrowsOutOfMemory}, {"throws-error", ThrowsError},
+    {"throws-something-else", ThrowsSomethingElse},
 };
 
 }  // namespace

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +29,12 @@ protected:
         ASSERT_TRUE(xvfb_.Start(why)) << why;
     }
     std::string Display() const { return xvfb_.Display(); }
+    // Stops the server; the next case of the test gets a new one.
+    void StopServer() {
+        xvfb_.Stop();
+        std::string why;
+        ASSERT_TRUE(xvfb_.Start(why)) << why;
+    }
 
     // Types keys with the pointer over the window, as a user would.
     void Type(const Geometry& at, const std::string& keys) {
@@ -166,6 +176,60 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
     ASSERT_TRUE(child.Start("keys", Display()));
     ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
     ASSERT_TRUE(RequestClose(Display(), Window("^window test: keys$")));
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+// Of a burst of frames the window ends on the last, with nothing presented after it.
+TEST_F(WindowTest, ShowsTheLastOfABurstOfFrames) {
+    Child child;
+    ASSERT_TRUE(child.Start("burst", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const Geometry g = PlacedAt102x3(Window("^window test: burst$"));
+    Type(g, "x");
+    ASSERT_TRUE(child.WaitForLine("presented blue last")) << child.Errors();
+    auto blue = [&](const Screenshot& s) { return s.At(g.x, g.y) == Blue && s.At(g.x + 319, g.y + 199) == Blue; };
+    EXPECT_TRUE(blue(WaitForScreen(Display(), blue)));
+    Type(g, "q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+// The window's life ended from outside: destroyed, its client killed, the server gone.
+TEST_F(WindowTest, EndsAtOnceWhenTheWindowOrTheDisplayGoes) {
+    struct Case {
+        const char* how;
+        int status;
+        const char* errors;
+    };
+    const Case cases[] = {
+        {"windowclose", 0, ""},
+        {"windowkill", 1, "window_tests: the display connection was lost\n"},
+        {"server", 1, "window_tests: the display connection was lost\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Child child;
+        ASSERT_TRUE(child.Start("keys", Display()));
+        ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+        const unsigned long window = Window("^window test: keys$");
+        if (std::string(c.how) == "server") StopServer();
+        else RunOn(Display(), "xdotool " + std::string(c.how) + " " + std::to_string(window));
+        EXPECT_EQ(child.WaitForExit(Seconds(5)), c.status) << child.Errors();
+        EXPECT_EQ(child.Errors(), c.errors);
+    }
+}
+
+TEST_F(WindowTest, NamesItsClassAndHintsItsRealSize) {
+    Child child;
+    ASSERT_TRUE(child.Start("resize", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const unsigned long window = Window("^window test: resize$");
+    const Geometry g = WaitForGeometry(Display(), window, [](const Geometry& g) { return g.width == 320; });
+    ASSERT_EQ(g.height, 200);
+    const std::string id = std::to_string(window);
+    EXPECT_EQ(RunOn(Display(), "xprop -id " + id + " WM_CLASS"), "WM_CLASS(STRING) = \"brevolandis\", \"Brevolandis\"\n");
+    const std::string hints = RunOn(Display(), "xprop -id " + id + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("program specified size: 320 by 200"), std::string::npos) << hints;
+    Type(g, "q");
     EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
 }
 
@@ -317,6 +381,80 @@ TEST(NoDisplay, CommandLineRoadRunsInTheProgramsFolder) {
     const auto commandLine = child.WaitForLine("command line", Seconds(0));
     ASSERT_TRUE(commandLine);
     EXPECT_NE(commandLine->find("alpha beta"), std::string::npos) << *commandLine;
+}
+
+// Nothing escapes the program's entry as an abort: a report and status 1.
+TEST(NoDisplay, FailureEscapingTheEntryIsReportedWithStatusOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"throws-out-of-memory", "window_tests: out of memory\n"},
+        {"throws-error", "window_tests: disk on fire\n"},
+        {"throws-something-else", "window_tests: an unexpected failure\n"},
+    };
+    for (const auto& [scenario, report] : cases) {
+        SCOPED_TRACE(scenario);
+        Child child;
+        ASSERT_TRUE(child.Start(scenario, ""));
+        EXPECT_EQ(child.WaitForExit(), 1);
+        EXPECT_TRUE(child.WaitForLine("started", Seconds(0)));
+        EXPECT_EQ(child.Errors(), report);
+    }
+}
+
+// Makes `depth` nested folders `part` in `base` and copies the program into
+// the deepest, in a child process that walks down.
+bool MakeDeepCopyOfProgram(const std::string& base, const std::string& part, int depth) {
+    const std::string self = BREVOLANDIS_EXE;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(base.c_str()) != 0) _exit(1);
+        for (int i = 0; i < depth; ++i)
+            if (mkdir(part.c_str(), 0700) != 0 || chdir(part.c_str()) != 0) _exit(1);
+        const int in = open(self.c_str(), O_RDONLY);
+        const int out = open("brevolandis", O_WRONLY | O_CREAT | O_TRUNC, 0700);
+        if (in < 0 || out < 0) _exit(1);
+        char buffer[65536];
+        for (ssize_t n; (n = read(in, buffer, sizeof buffer)) > 0;)
+            if (write(out, buffer, static_cast<size_t>(n)) != n) _exit(1);
+        _exit(close(out) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An executable deeper than the path limit cannot learn its folder: it must
+// not go on in the caller's.
+TEST(NoDisplay, ProgramWhosePathCannotBeReadEndsWithStatusOne) {
+    char base[] = "/tmp/window-test-deep-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    std::string folder = base;
+    const std::string part(200, 'd');
+    for (int i = 0; i < 22; ++i) folder += "/" + part;  // over 4400 bytes
+    ASSERT_TRUE(MakeDeepCopyOfProgram(base, part, 22));
+    Child child;
+    child.folder = folder;
+    child.program = "./brevolandis";
+    // The usage lines need no file: they would come from anywhere.
+    ASSERT_TRUE(child.Start("", "", {"-h"}));
+    EXPECT_EQ(child.WaitForExit(), 1);
+    EXPECT_TRUE(child.Lines().empty()) << "went on in the caller's folder: " << child.Lines()[0];
+    EXPECT_NE(child.Errors().find("brevolandis: the program's own path cannot be read"), std::string::npos)
+        << child.Errors();
+    EXPECT_EQ(system(("rm -rf " + std::string(base)).c_str()), 0);
+}
+
+// The usage lines into a full disk: the run must not claim success.
+TEST(NoDisplay, OutputThatCannotBeWrittenEndsWithStatusOne) {
+    char errors[] = "/tmp/window-test-full-XXXXXX";
+    const int fd = mkstemp(errors);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const int status = system(("DISPLAY= " BREVOLANDIS_EXE " -h >/dev/full 2>" + std::string(errors)).c_str());
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, "brevolandis: standard output could not be written\n");
 }
 
 TEST(NoDisplay, EndAfterKeyPressReadsStandardInput) {

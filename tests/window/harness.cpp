@@ -85,7 +85,7 @@ bool Xvfb::Start(std::string& why) {
     return false;
 }
 
-Xvfb::~Xvfb() {
+void Xvfb::Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -98,6 +98,20 @@ Xvfb::~Xvfb() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    pid_ = -1;
+}
+
+bool EnterFolder(const std::string& folder) {
+    if (!folder.empty() && folder[0] == '/' && chdir("/") != 0) return false;
+    size_t start = 0;
+    while (start < folder.size()) {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos) end = folder.size();
+        const std::string part = folder.substr(start, end - start);
+        if (!part.empty() && chdir(part.c_str()) != 0) return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 // ---- Child --------------------------------------------------------------------
@@ -111,6 +125,7 @@ bool Child::Start(const std::string& scenario, const std::string& display,
     if (err < 0) return false;
     errPath_ = errTemplate;
     std::vector<std::string> args = {"window_tests", ChildFlag, scenario};
+    if (program != SelfProgram) args = {program};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     pid_ = fork();
     if (pid_ < 0) return false;
@@ -120,11 +135,11 @@ bool Child::Start(const std::string& scenario, const std::string& display,
         if (display.empty()) unsetenv("DISPLAY");
         else setenv("DISPLAY", display.c_str(), 1);
         // Start elsewhere: the layer has to find its own folder.
-        if (chdir("/") != 0) _exit(126);
+        if (!EnterFolder(folder)) _exit(126);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(err);

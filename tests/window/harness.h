@@ -26,7 +26,8 @@ public:
     static bool Installed();
     // Starts a 1600 x 900 x 24 server; false when none could be started.
     bool Start(std::string& why);
-    ~Xvfb();
+    void Stop();
+    ~Xvfb() { Stop(); }
     std::string Display() const { return ":" + std::to_string(number_); }
     static constexpr int Width = 1600, Height = 900;
 
@@ -54,6 +55,13 @@ public:
     int WaitForExit(Seconds limit = Patience);
     std::string Errors();  // what it wrote to standard error
 
+    // Where it starts (entered a component at a time, so it may be longer than
+    // the path limit) and what it runs; set before Start. Another program
+    // gets only the extra arguments, no scenario.
+    static constexpr const char* SelfProgram = "/proc/self/exe";
+    std::string folder = "/";
+    std::string program = SelfProgram;
+
 private:
     bool ReadMore(std::chrono::steady_clock::time_point deadline);
     pid_t pid_ = -1;
@@ -64,6 +72,9 @@ private:
     size_t consumed_ = 0;
     int status_ = -2;
 };
+
+// Enters `folder` one component at a time; false when one cannot be entered.
+bool EnterFolder(const std::string& folder);
 
 // Runs a shell command with DISPLAY set; gives its standard output.
 std::string RunOn(const std::string& display, const std::string& command, int* exitStatus = nullptr);
