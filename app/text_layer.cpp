@@ -4,7 +4,6 @@
 
 #include "image_output/bmp.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -19,15 +18,13 @@ bool TextLayerIndexInRange(int32_t i, SrcLoc loc = SrcLoc::current()) {
 }
 
 // The lines land on the current screen image; a terminal user sees them on
-// standard output as well. 0, or the errno of a standard output that did not
-// take them.
-int PrintUsageLine(const std::string& line) {
+// standard output as well (a standard output that does not take them makes
+// the run end with status 1).
+void PrintUsageLine(const std::string& line) {
     PrintText(line, true);
-    errno = 0;
-    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
-                         std::fputc('\n', stdout) != EOF;
-    if (std::fflush(stdout) == 0 && written) return 0;
-    return errno != 0 ? errno : EIO;
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 // Draws one line right-aligned in text row `row` (from 0). The position is
@@ -49,10 +46,8 @@ void DrawRightAligned(const std::string& text, int32_t row) {
 void RunTextLayerTool() {
     if (UCase(Left(CommandLine(), 2)) == "-H" || UCase(Left(CommandLine(), 2)) == "/H" ||
         Left(CommandLine(), 2) == "/?") {
-        int failed = PrintUsageLine("Example: ./brevolandis somepicture.png");
-        const int second = PrintUsageLine("Note1: It uses 'textlayer.txt' and prints it onto picture at bottom left");
-        if (failed == 0) failed = second;
-        if (failed != 0) screen::RaiseError(screen::WriteErrorNumber(failed), SrcLoc::current());
+        PrintUsageLine("Example: ./brevolandis somepicture.png");
+        PrintUsageLine("Note1: It uses 'textlayer.txt' and prints it onto picture at bottom left");
         EndProgram();
     }
 

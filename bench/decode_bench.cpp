@@ -4,6 +4,7 @@
 #include "bench_support.h"
 
 #include "screen/decode.h"
+#include "screen/testing.h"
 
 #include <benchmark/benchmark.h>
 #include <stb_image_write.h>

@@ -78,7 +78,10 @@ TEST(HelpSwitches, UsageLinesThatCannotBeWrittenAreAFailure) {
     RunFolder folder;
     RunOptions toFullDevice;
     toFullDevice.standardOutput = "/dev/full";
-    ExpectRuntimeError(folder.Run({"-h"}, toFullDevice), 68, "Device unavailable");
+    const RunResult result = folder.Run({"-h"}, toFullDevice);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brevolandis: standard output could not be written\n");
     EXPECT_THAT(folder.Entries(), ElementsAre("brevolandis"));
 }
 
