@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int declaredWidth = 0, declaredHeight = 0, channels = 0;
     // (JPEG sizes by libjpeg-turbo: stb_image's size query reads the Huffman
     // tables, which only LoadImage checks first.)
-    // (Nor for a PNM header that LoadImage refuses: the size query overflows on it.)
-    if (size > 0 && data[0] != 0xFF && size <= static_cast<size_t>(INT32_MAX) && screen::PnmHeaderIsSafe(data, size) &&
+    // (Nor for a header that LoadImage refuses: the size query overflows on some.)
+    if (size > 0 && data[0] != 0xFF && size <= static_cast<size_t>(INT32_MAX) && screen::HeaderIsSafe(data, size) &&
         stbi_info_from_memory(data, static_cast<int>(size), &declaredWidth, &declaredHeight, &channels) &&
         int64_t{declaredWidth} * declaredHeight > MaxLoadedPixels)
         return 0;

@@ -33,9 +33,10 @@ Decoded DecodeJpeg(const unsigned char* data, size_t size);
 Decoded DecodeGeneral(const unsigned char* data, size_t size);
 
 bool IsPng(const unsigned char* data, size_t size);
-// False for a PGM/PPM header that the general decoder cannot read safely (16-bit
-// samples, numbers of more than nine digits); true for every other file.
-bool PnmHeaderIsSafe(const unsigned char* data, size_t size);
+// False for a header that the general decoder cannot read safely: PGM/PPM with
+// 16-bit samples or numbers of more than nine digits, PSD with an alpha
+// channel; true for every other file.
+bool HeaderIsSafe(const unsigned char* data, size_t size);
 bool IsJpeg(const unsigned char* data, size_t size);
 
 }  // namespace screen

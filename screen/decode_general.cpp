@@ -53,7 +53,11 @@ bool IsPnm(const unsigned char* data, size_t size) {
     return size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6');
 }
 
-}  // namespace
+// The decoder's PSD reader "removes the matte" of a picture with an alpha
+// channel by float conversions that leave the byte range on some pixels.
+bool IsPsdWithAlpha(const unsigned char* data, size_t size) {
+    return size >= 14 && std::memcmp(data, "8BPS", 4) == 0 && (data[12] << 8 | data[13]) >= 4;
+}
 
 // The decoder's PNM reader overruns its buffer on 16-bit samples (a maximum
 // value over 255), and its numbers overflow past nine digits.
@@ -81,6 +85,12 @@ bool PnmHeaderIsSafe(const unsigned char* data, size_t size) {
     return value >= 1 && value <= 255;
 }
 
+}  // namespace
+
+bool HeaderIsSafe(const unsigned char* data, size_t size) {
+    return PnmHeaderIsSafe(data, size) && !IsPsdWithAlpha(data, size);
+}
+
 namespace {
 
 uint32_t Le32(const unsigned char* p) {
@@ -104,7 +114,7 @@ Decoded DecodeGeneral(const unsigned char* data, size_t size) {
     if (size == 0 || size > static_cast<size_t>(INT_MAX)) return out;  // the decoder takes an int length
     const int length = static_cast<int>(size);
     if (data[0] == 0xFF && !JpegHuffmanTablesFit(data, size)) return out;
-    if (!PnmHeaderIsSafe(data, size)) return out;
+    if (!HeaderIsSafe(data, size)) return out;
     // Refuse huge declared sizes before the decoder allocates for them.
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return out;

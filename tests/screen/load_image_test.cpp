@@ -233,9 +233,22 @@ TEST_F(LoadImageTest, CutTgaAndPgmLoadWithBlackPixelsPastTheCut) {
     EXPECT_TRUE(reports.empty());
 }
 
-// 16-bit PNM overruns the decoder's buffer and a short Radiance RLE run hangs
-// it: both are refused at once; 8-bit PNM still loads.
-TEST_F(LoadImageTest, SixteenBitPnmAndRadianceHdrAreRefused) {
+// A PSD picture of one pixel: raw planar channels, 8 bits each.
+std::string Psd(const std::string& channelBytes) {
+    std::string psd = "8BPS";
+    psd += std::string("\0\x01", 2) + std::string(6, '\0');
+    psd += std::string("\0", 1) + char(channelBytes.size());  // channels
+    psd += std::string("\0\0\0\x01\0\0\0\x01", 8);          // height, width
+    psd += std::string("\0\x08\0\x03", 4);                     // depth 8, RGB
+    psd += std::string(12, '\0');                                 // no colour data, resources, layers
+    psd += std::string("\0\0", 2);                               // raw
+    return psd + channelBytes;
+}
+
+// 16-bit PNM overruns the decoder's buffer, a short Radiance RLE run hangs it,
+// and its matte removal of a PSD with alpha converts out of range: all are
+// refused at once; 8-bit PNM and PSD without alpha still load.
+TEST_F(LoadImageTest, UnsafeHeadersAreRefused) {
     std::string big16(512 * 512 * 2, '\x7f');
     const std::string hdr = std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n") + "\x02\x02\x00\x08\x81";
     struct Case {
@@ -248,6 +261,8 @@ TEST_F(LoadImageTest, SixteenBitPnmAndRadianceHdrAreRefused) {
                           Case{"ppm16.ppm", "P6\n2 1\n# a comment\n65535\n" + std::string(12, '\x01'), false},
                           Case{"overflow.pgm", Pgm(2, 2, 255, "") .replace(3, 1, "99999999999"), false},
                           Case{"short_run.hdr", hdr, false},
+                          Case{"alpha.psd", Psd(std::string("\0\0\0\x01", 4)), false},
+                          Case{"rgb.psd", Psd("\x01\x02\x03"), true},
                           Case{"grey8.pgm", Pgm(2, 1, 255, "\x10\x20"), true},
                           Case{"commented.ppm", "P6\n# made by hand\n1 1 255\n\x01\x02\x03", true}}) {
         Write(c.name, c.bytes);
@@ -256,6 +271,7 @@ TEST_F(LoadImageTest, SixteenBitPnmAndRadianceHdrAreRefused) {
     }
     EXPECT_EQ(Pixels(LoadImage(Path("grey8.pgm"))), (std::vector<uint32_t>{0xFF101010u, 0xFF202020u}));
     EXPECT_EQ(Pixels(LoadImage(Path("commented.ppm"))), (std::vector<uint32_t>{0xFF010203u}));
+    EXPECT_EQ(Pixels(LoadImage(Path("rgb.psd"))), (std::vector<uint32_t>{0xFF010203u}));
     EXPECT_TRUE(reports.empty());
 }
 
