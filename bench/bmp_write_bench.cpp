@@ -5,7 +5,7 @@
 
 #include "image_output/bmp.h"
 #include "image_output/bmp_encode.h"
-#include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,12 @@ ImageHandle Picture() {
 
 void BM_EncodeBmp(benchmark::State& state) {
     const ImageHandle picture = Picture();
-    for (auto _ : state) benchmark::DoNotOptimize(EncodeBmp(picture).data());
+    for (auto _ : state) {
+        const PixelView pixels = ViewPixels(picture);
+        screen::ByteBuffer file(BmpFileSize(pixels));  // the buffer SaveBmp encodes into
+        EncodeBmpInto(pixels, file.data());
+        benchmark::DoNotOptimize(file.data());
+    }
     state.SetBytesProcessed(state.iterations() * 4000 * 3000 * 3);
 }
 BENCHMARK(BM_EncodeBmp)->Unit(benchmark::kMillisecond);

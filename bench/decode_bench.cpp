@@ -3,7 +3,6 @@
 // the same 4000 x 3000 photo-like files, the file read included in both.
 #include "bench_support.h"
 
-#include "screen/decode.h"
 #include "screen/testing.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The program thread's share of showing a frame: PresentFrame on a 1432 x 688
 // 32-bit screen (the copy into the hand-over buffer and the hand-over), with
 // the mailbox open as for a window but no display thread.
-#include "screen/window_internal.h"
+#include "screen/testing.h"
 
 #include <benchmark/benchmark.h>
 

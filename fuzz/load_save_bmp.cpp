@@ -4,7 +4,6 @@
 #include "fuzz_support.h"
 
 #include "image_output/bmp.h"
-#include "screen/decode.h"
 #include "screen/testing.h"
 
 #include <stb_image.h>

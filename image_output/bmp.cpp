@@ -4,10 +4,6 @@
 #include "image_output/bmp.h"
 
 #include "image_output/bmp_encode.h"
-#include "image_output/replace_file.h"
-#include "screen/internal.h"
-
-#include <new>
 
 void SaveBmp(ImageHandle image, const std::string& fileName) {
     const int32_t kind = PixelSize(image);
@@ -19,10 +15,6 @@ void SaveBmp(ImageHandle image, const std::string& fileName) {
 
     std::string name = fileName;
     if (LCase(Right(fileName, 4)) != ".bmp") name += ".bmp";
-    try {
-        const ByteBuffer file = EncodeBmp(image);
-        ReplaceFile(name, file.view());
-    } catch (const std::bad_alloc&) {
-        screen::RaiseError(7, SrcLoc::current());
-    }
+    const PixelView pixels = ViewPixels(image);
+    ReplaceFile(name, BmpFileSize(pixels), [&pixels](char* out) { EncodeBmpInto(pixels, out); });
 }

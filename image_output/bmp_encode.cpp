@@ -2,13 +2,8 @@
 // the bottom one up, each padded to whole 4-byte words.
 #include "image_output/bmp_encode.h"
 
-#include "screen/internal.h"
-
-#include <sys/mman.h>
-
 #include <bit>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -19,59 +14,52 @@ void Put32(char* at, uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 255);
 }
 
-}  // namespace
+struct Layout {
+    bool eight;
+    size_t width, height, stride, offset, pixelBytes;
+};
 
-ByteBuffer::ByteBuffer(size_t size) : data_(nullptr), size_(size) {
-    // A mapping cannot be empty; one page stands in for no bytes.
-    void* mapped = ::mmap(nullptr, size == 0 ? 1 : size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(mapped, size, MADV_HUGEPAGE);  // only a hint
-    data_ = static_cast<char*>(mapped);
-}
-
-ByteBuffer::~ByteBuffer() {
-    if (data_ != nullptr) ::munmap(data_, size_ == 0 ? 1 : size_);
-}
-
-ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-}
-
-ByteBuffer EncodeBmp(ImageHandle handle) {
-    const screen::Image& image = *screen::FindImage(handle);
-    const bool eight = image.kind == screen::ImageKind::Palette;
-    const auto width = static_cast<size_t>(image.width);
-    const auto height = static_cast<size_t>(image.height);
+Layout LayoutOf(const PixelView& pixels) {
+    const bool eight = pixels.pixelSize == 1;
+    const auto width = static_cast<size_t>(pixels.width);
+    const auto height = static_cast<size_t>(pixels.height);
     const size_t rowBytes = eight ? width : width * 3;
     const size_t stride = rowBytes + (4 - rowBytes % 4) % 4;
     const size_t offset = eight ? 54 + 1024 : 54;
-    const size_t pixelBytes = stride * height;
+    return {eight, width, height, stride, offset, stride * height};
+}
 
+}  // namespace
+
+size_t BmpFileSize(const PixelView& pixels) {
+    const Layout layout = LayoutOf(pixels);
+    return layout.offset + layout.pixelBytes;
+}
+
+void EncodeBmpInto(const PixelView& pixels, char* const out) {
+    const auto [eight, width, height, stride, offset, pixelBytes] = LayoutOf(pixels);
     // Zero-filled: the padding and the header's zero fields stay as they are.
-    ByteBuffer file(offset + pixelBytes);
-    char* const out = file.data();
     std::memcpy(out, "BM", 2);
-    Put32(out + 2, static_cast<uint32_t>(file.size()));
+    Put32(out + 2, static_cast<uint32_t>(offset + pixelBytes));
     std::memcpy(out + 6, "ZNTA", 4);
     Put32(out + 10, static_cast<uint32_t>(offset));
     Put32(out + 14, 40);
-    Put32(out + 18, static_cast<uint32_t>(image.width));
-    Put32(out + 22, static_cast<uint32_t>(image.height));
+    Put32(out + 18, static_cast<uint32_t>(pixels.width));
+    Put32(out + 22, static_cast<uint32_t>(pixels.height));
     out[26] = 1;
     out[28] = eight ? 8 : 24;
     Put32(out + 34, static_cast<uint32_t>(pixelBytes));
     if (eight) {
         for (size_t i = 0; i < 256; ++i) {
             // Blue, green, red and a zero byte.
-            Put32(out + 54 + 4 * i, image.palette[i] & 0xFFFFFFu);
+            Put32(out + 54 + 4 * i, pixels.palette[i] & 0xFFFFFFu);
         }
         for (size_t y = 0; y < height; ++y)
-            std::memcpy(out + offset + (height - 1 - y) * stride, image.indices.data() + y * width, width);
-        return file;
+            std::memcpy(out + offset + (height - 1 - y) * stride, pixels.indices + y * width, width);
+        return;
     }
     for (size_t y = 0; y < height; ++y) {
-        const uint32_t* pixel = image.argb.data() + y * width;
+        const uint32_t* pixel = pixels.argb + y * width;
         char* row = out + offset + (height - 1 - y) * stride;
         // Four bytes per pixel, the fourth overwritten by the next pixel; the
         // last pixel of a row gets three, so the padding stays zero.
@@ -79,7 +67,6 @@ ByteBuffer EncodeBmp(ImageHandle handle) {
         const uint32_t last = pixel[width - 1];
         std::memcpy(row + 3 * (width - 1), &last, 3);
     }
-    return file;
 }
 
 std::string EncodeBmpPlain(ImageHandle image) {

@@ -305,3 +305,15 @@ Color32 PaletteColor(int32_t index, ImageHandle image, SrcLoc loc) {
     }
     return found->palette[static_cast<size_t>(index)] | 0xFF000000u;
 }
+
+PixelView ViewPixels(ImageHandle image, SrcLoc loc) {
+    const Image* found = screen::RequireImage(image, loc);
+    if (found == nullptr) return {0, 0, 0, nullptr, nullptr, nullptr};
+    PixelView view{found->width, found->height, PixelSize(image, loc), nullptr, nullptr, nullptr};
+    if (found->kind == ImageKind::Argb32) view.argb = found->argb.data();
+    if (found->kind == ImageKind::Palette) {
+        view.indices = found->indices.data();
+        view.palette = found->palette.data();
+    }
+    return view;
+}

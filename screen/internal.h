@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace screen {
@@ -69,6 +70,26 @@ void CloseAllFiles();
 // RuntimeError numbers for a failed open (or read) and a failed write, by errno.
 int32_t OpenErrorNumber(int error);
 int32_t WriteErrorNumber(int error);
+// Zero-filled bytes in a mapping of their own, with transparent huge pages
+// asked for: first touching a large buffer page by page costs more than
+// filling it. Throws std::bad_alloc when memory runs out.
+class ByteBuffer {
+public:
+    explicit ByteBuffer(size_t size);
+    ~ByteBuffer();
+    ByteBuffer(ByteBuffer&& other) noexcept;
+    ByteBuffer& operator=(ByteBuffer&&) = delete;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+    char* data() { return data_; }
+    size_t size() const { return size_; }
+    std::string_view view() const { return {data_, size_}; }
+
+private:
+    char* data_;
+    size_t size_;
+};
 // ReadLine gives lines of at most this many bytes (1 GiB); a longer one raises
 // RuntimeError 5 and ends the file. Tests lower the limit.
 inline constexpr size_t DefaultLineLimit = size_t(1) << 30;

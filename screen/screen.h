@@ -4,7 +4,9 @@
 // RuntimeError names the caller's line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -58,6 +60,16 @@ int32_t ImageHeight(ImageHandle image, SrcLoc loc = SrcLoc::current());
 int32_t PixelSize(ImageHandle image, SrcLoc loc = SrcLoc::current());
 // Palette entry `index` (0 to 255) of a palette image, opaque; 5 on a 32-bit image.
 Color32 PaletteColor(int32_t index, ImageHandle image, SrcLoc loc = SrcLoc::current());
+// The pixels of an image for reading row after row: `argb` (32-bit image) or
+// `indices` with its 256-entry `palette` (palette image); nullptrs for a text screen.
+struct PixelView {
+    int32_t width, height, pixelSize;
+    const uint32_t* argb;
+    const uint8_t* indices;
+    const uint32_t* palette;
+};
+// The image's pixels as they are now, valid until it changes; 258 for an invalid handle.
+PixelView ViewPixels(ImageHandle image, SrcLoc loc = SrcLoc::current());
 
 // Writes one pixel of the destination image by the pixel rule; coordinates round half to even.
 void SetPixel(double x, double y, uint32_t colour, SrcLoc loc = SrcLoc::current());
@@ -132,6 +144,10 @@ void WriteBytes(int32_t number, const std::string& bytes, SrcLoc loc = SrcLoc::c
 std::string ReadLine(int32_t number, SrcLoc loc = SrcLoc::current());
 // True (-1) when a binary-mode file has nothing more to read, else False.
 int32_t AtEndOfFile(int32_t number, SrcLoc loc = SrcLoc::current());
+// Writes a new file of `size` zero-filled bytes that `fill` completes, then puts it under `name`, never showing
+// a part of it (a link there is replaced, not followed); false after raising the RuntimeError for a failure.
+bool ReplaceFile(const std::string& name, size_t size, const std::function<void(char*)>& fill,
+                 SrcLoc loc = SrcLoc::current());
 // The next item of the program's data as a 32-bit integer; 4 past the last.
 int32_t ReadDataNumber(SrcLoc loc = SrcLoc::current());
 

@@ -1,9 +1,12 @@
 // Hooks for the screen layer's tests, benchmarks, fuzz targets and the strip
-// dump tool: they look at images directly (screen/internal.h) and replace what
-// the layer decides or reads by itself. The program never includes this.
+// dump tool: they look at images, decoders and the window's hand-over directly
+// (the layer's private headers, reached only through this one) and replace
+// what the layer decides or reads by itself. The program never includes this.
 #pragma once
 
+#include "screen/decode.h"
 #include "screen/internal.h"
+#include "screen/window_internal.h"
 
 #include <functional>
 #include <string_view>

@@ -352,7 +352,10 @@ TEST_F(SaveBmpTest, RowsFromImageMemoryGiveThePlainEncodersBytes) {
                 const ImageHandle image = MakeImage(width, height, mode, random);
                 if (mode == PaletteMode)
                     for (uint32_t& entry : ImageOf(image).palette) entry = 0xFF000000u | (random(0, 0) >> 8);
-                EXPECT_EQ(EncodeBmp(image).view(), EncodeBmpPlain(image)) << width << "x" << height << " mode " << mode;
+                const PixelView pixels = ViewPixels(image);
+                std::string fast(BmpFileSize(pixels), '\0');  // zero-filled, as SaveBmp's buffer
+                EncodeBmpInto(pixels, fast.data());
+                EXPECT_EQ(fast, EncodeBmpPlain(image)) << width << "x" << height << " mode " << mode;
             }
 }
 

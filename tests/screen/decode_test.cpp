@@ -5,7 +5,7 @@
 #include "support.h"
 
 #include "../stb_image_static.h"
-#include "screen/decode.h"
+#include "screen/testing.h"
 
 #include <turbojpeg.h>
 

@@ -91,6 +91,34 @@ TEST_F(ImagesTest, InvalidHandlesRaiseInvalidHandleAndChangeNothing) {
     EXPECT_EQ(CurrentSource(), a);
 }
 
+// What an encoder reads: the image's own pixel memory, or nothing.
+TEST_F(ImagesTest, ViewPixelsShowsTheImagesMemory) {
+    const ImageHandle argb = NewImage(3, 2, Argb32Mode);
+    const ImageHandle palette = NewImage(2, 5, PaletteMode);
+    const ImageHandle text = NewImage(80, 25, TextMode);
+    struct Case {
+        ImageHandle handle;
+        int32_t width, height, pixelSize;
+        const void *argb, *indices, *palette;
+    };
+    const Case cases[] = {
+        {argb, 3, 2, 4, ImageOf(argb).argb.data(), nullptr, nullptr},
+        {palette, 2, 5, 1, nullptr, ImageOf(palette).indices.data(), ImageOf(palette).palette.data()},
+        {text, ImageOf(text).width, ImageOf(text).height, 0, nullptr, nullptr, nullptr},
+        {-1, 0, 0, 0, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const PixelView view = ViewPixels(c.handle);
+        EXPECT_EQ(view.width, c.width) << c.handle;
+        EXPECT_EQ(view.height, c.height) << c.handle;
+        EXPECT_EQ(view.pixelSize, c.pixelSize) << c.handle;
+        EXPECT_EQ(static_cast<const void*>(view.argb), c.argb) << c.handle;
+        EXPECT_EQ(static_cast<const void*>(view.indices), c.indices) << c.handle;
+        EXPECT_EQ(static_cast<const void*>(view.palette), c.palette) << c.handle;
+        EXPECT_EQ(TakeErrors(), c.handle == -1 ? std::vector<int32_t>{258} : std::vector<int32_t>{}) << c.handle;
+    }
+}
+
 TEST_F(ImagesTest, ClearImageFillsWithTheValueAndHomesTheCursor) {
     const ImageHandle argb = MakeScreen(16, 32, 32);
     SetTextCursor(2, 2);

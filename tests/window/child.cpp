@@ -2,7 +2,7 @@
 // reports what it did on standard output, one line at a time.
 #include "tests/window/harness.h"
 
-#include "screen/window_internal.h"
+#include "screen/testing.h"
 
 #include <cstdio>
 #include <map>

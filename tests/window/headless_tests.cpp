@@ -1,5 +1,5 @@
 // The layer called directly, without ScreenMain: there is no window to wait for.
-#include "screen/window_internal.h"
+#include "screen/testing.h"
 
 #include <gtest/gtest.h>
 

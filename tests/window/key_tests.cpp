@@ -1,4 +1,4 @@
-#include "screen/window_internal.h"
+#include "screen/testing.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>

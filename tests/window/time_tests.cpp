@@ -1,4 +1,3 @@
-#include "screen/window_internal.h"
 #include "screen/testing.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,43 @@
-// Replacing a file by complete new contents; see replace_file.h.
-#include "image_output/replace_file.h"
-
+// Replacing a file by complete new contents: they go into a new file beside
+// it (unnamed until complete, or under a fresh unpredictable short name
+// created exclusively, never through a link), which gets its permission bits
+// (the replaced file's, or the umask's) and is then renamed over the name. A
+// symbolic link under the name is replaced, never written through. Only where
+// the folder takes no new file is an existing regular file rewritten in
+// place; a link there is refused.
 #include "screen/internal.h"
+
+#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <new>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace screen {
+
+ByteBuffer::ByteBuffer(size_t size) : data_(nullptr), size_(size) {
+    // A mapping cannot be empty; one page stands in for no bytes.
+    void* mapped = ::mmap(nullptr, size == 0 ? 1 : size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(mapped, size, MADV_HUGEPAGE);  // only a hint
+    data_ = static_cast<char*>(mapped);
+}
+
+ByteBuffer::~ByteBuffer() {
+    if (data_ != nullptr) ::munmap(data_, size_ == 0 ? 1 : size_);
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+}  // namespace screen
 
 namespace {
 
@@ -92,9 +120,8 @@ bool WriteInPlace(const std::string& name, std::string_view bytes, int folderErr
     return error == 0 || Fail(screen::WriteErrorNumber(error), loc);
 }
 
-}  // namespace
-
-bool ReplaceFile(const std::string& name, std::string_view bytes, SrcLoc loc) {
+// Puts `bytes` under `name` in the way told at the top of this file.
+bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc) {
     if (name.empty() || name.find('\0') != std::string::npos) return Fail(64, loc);
     struct stat old {};
     const bool exists = ::lstat(name.c_str(), &old) == 0;
@@ -152,4 +179,17 @@ bool ReplaceFile(const std::string& name, std::string_view bytes, SrcLoc loc) {
         return Fail(screen::OpenErrorNumber(error), loc);
     }
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& name, size_t size, const std::function<void(char*)>& fill, SrcLoc loc) {
+    try {
+        // The whole file is made in memory first: a failure to have it leaves every file as it was.
+        screen::ByteBuffer bytes(size);
+        fill(bytes.data());
+        return PutUnder(name, bytes.view(), loc);
+    } catch (const std::bad_alloc&) {
+        return Fail(7, loc);
+    }
 }
