@@ -42,8 +42,7 @@ void SetStartingValues() {
 void SetUpCanvas() {
     CreateCanvas();
     // The window opens on the screen layer's own thread and may not exist yet.
-    while (WindowExists() == False) {
-    }
+    while (WindowExists() == False) {}
     SelectScreen(Canvas);
     PlaceWindow(102, 3);
     SetTitle(StartTitle());

@@ -43,8 +43,7 @@ void HandleKey() {
     if (key == "B" || key == "b") DelayedMode = ~DelayedMode;
     RestartMeasurement();
     // Only the first key of a frame counts; an Esc or B behind it is dropped.
-    while (!ReadKey().empty()) {
-    }
+    while (!ReadKey().empty()) {}
 }
 
 void DrawFrame() {

@@ -60,8 +60,7 @@ void PrintSummary(const MedianReporter& r) {
     if (floor) std::printf("  memory floor:          %8.3f ms\n", *floor * 1e3);
     if (frame && floor) std::printf("  frame / floor:         %8.2f (target at most 4)\n", *frame / *floor);
     if (present) std::printf("  present frame:         %8.3f ms (target at most 0.25 ms)\n", *present * 1e3);
-    if (present && frame)
-        std::printf("  present / frame:       %8.2f (target at most 0.25)\n", *present / *frame);
+    if (present && frame) std::printf("  present / frame:       %8.2f (target at most 0.25)\n", *present / *frame);
     if (startUp) std::printf("  start-up:              %8.3f ms (target under 20 ms)\n", *startUp * 1e3);
     if (tool) std::printf("  text-layer tool:       %8.1f ms\n", *tool * 1e3);
     if (magick) std::printf("  ImageMagick convert (plain conversion to BMP): %8.1f ms\n", *magick * 1e3);
@@ -70,8 +69,8 @@ void PrintSummary(const MedianReporter& r) {
         const double* fast = Find(r, (std::string("BM_Decode") + format).c_str());
         const double* general = Find(r, (std::string("BM_Decode") + format + "General").c_str());
         if (fast && general)
-            std::printf("  %-4s decode:           %8.1f ms, general decoder %8.1f ms: %.2f of it\n", format, *fast * 1e3,
-                        *general * 1e3, *fast / *general);
+            std::printf("  %-4s decode:           %8.1f ms, general decoder %8.1f ms: %.2f of it\n", format,
+                        *fast * 1e3, *general * 1e3, *fast / *general);
     }
     std::fflush(stdout);
 }

@@ -51,7 +51,8 @@ void BM_GeneralDecoder(benchmark::State& state, const char* name) {
     }
     for (auto _ : state) {
         std::ifstream in(Path(name), std::ios::binary);
-        const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
         const screen::Decoded decoded = screen::DecodeGeneral(data.data(), data.size());
         if (decoded.status != screen::DecodeStatus::Decoded) {
             state.SkipWithError("the picture did not decode");
@@ -61,12 +62,18 @@ void BM_GeneralDecoder(benchmark::State& state, const char* name) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_LoadImage, Png, "decode.png")->Name("BM_DecodePng")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadImage, Png, "decode.png")
+    ->Name("BM_DecodePng")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_GeneralDecoder, Png, "decode.png")
     ->Name("BM_DecodePngGeneral")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_LoadImage, Jpeg, "decode.jpg")->Name("BM_DecodeJpeg")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadImage, Jpeg, "decode.jpg")
+    ->Name("BM_DecodeJpeg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_GeneralDecoder, Jpeg, "decode.jpg")
     ->Name("BM_DecodeJpegGeneral")
     ->Unit(benchmark::kMillisecond)

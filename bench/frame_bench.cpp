@@ -89,9 +89,12 @@ BENCHMARK(BM_ShowcaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 class Floor {
 public:
     Floor()
-        : width_(ImageWidth(Canvas)), height_(ImageHeight(Canvas)),
-          canvas_(static_cast<size_t>(width_) * static_cast<size_t>(height_)), glyphs_(2048 * 32, 0xFF00FFBEu),
-          ticker_(static_cast<size_t>(8 * (2 * CanvasCols + 135)) * 16, 0xFF5454FCu), walkerX_(WalkerStartX),
+        : width_(ImageWidth(Canvas)),
+          height_(ImageHeight(Canvas)),
+          canvas_(static_cast<size_t>(width_) * static_cast<size_t>(height_)),
+          glyphs_(2048 * 32, 0xFF00FFBEu),
+          ticker_(static_cast<size_t>(8 * (2 * CanvasCols + 135)) * 16, 0xFF5454FCu),
+          walkerX_(WalkerStartX),
           counters_(FrameCounters) {}
 
     void Frame() {

@@ -59,8 +59,8 @@ std::string PicturePath() { return bench::ScratchFolder() + "/picture.png"; }
 std::string LinesPath() { return bench::ScratchFolder() + "/textlayer.txt"; }
 
 std::vector<std::string> Lines() {
-    static const char* const words[] = {"Brevolandis", "prints", "the", "text", "layer", "onto", "a",
-                                        "picture", "and", "saves", "it", "as", "BMP", "file,", "line"};
+    static const char* const words[] = {"Brevolandis", "prints", "the", "text", "layer", "onto",  "a",   "picture",
+                                        "and",         "saves",  "it",  "as",   "BMP",   "file,", "line"};
     std::vector<std::string> lines;
     for (int32_t i = 1; i <= LineCount; i++) {
         std::string line = "Line " + std::to_string(i) + ":";
@@ -98,7 +98,8 @@ void RunTextLayer(const std::string& folder) {
     while (!AtEndOfFile(1)) {
         const std::string line = ReadLine(1);
         if (i <= LineCount)
-            PrintTextAt((PictureCols - static_cast<int32_t>(line.size()) - 1) * 8, (PictureRows - i - 1) * 16, line);
+            PrintTextAt((PictureCols - static_cast<int32_t>(line.size()) - 1) * 8, (PictureRows - i - 1) * 16,
+                        line);
         i = i + 1;
     }
     CloseFile(1);
@@ -123,7 +124,12 @@ BENCHMARK(BM_TextLayerTool)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRe
 // ImageMagick's plain conversion of the same picture to a 24-bit BMP (it draws
 // no text: its text needs a font, which a fresh machine does not have).
 std::vector<std::string> ConvertArguments() {
-    return {"convert", PicturePath(), "-alpha", "off", "-type", "TrueColor",
+    return {"convert",
+            PicturePath(),
+            "-alpha",
+            "off",
+            "-type",
+            "TrueColor",
             "BMP3:" + bench::ScratchFolder() + "/convert.bmp"};
 }
 

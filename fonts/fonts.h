@@ -12,7 +12,7 @@
 using FontTable16 = std::array<std::array<uint8_t, 256>, 16>;
 using FontTable32 = std::array<std::array<uint8_t, 256>, 32>;
 
-extern FontTable16 CapturedFont;              // font 1
+extern FontTable16 CapturedFont;               // font 1
 extern std::array<FontTable16, 19> Fonts8x16;  // fonts 2..20 at FontNumber - 2
 extern std::array<FontTable32, 6> Fonts8x32;   // fonts 22..27 at FontNumber - 22
 
@@ -33,8 +33,7 @@ void RenderGlyphStrip32(int32_t font);
 
 // Glyph drawing by pixels.
 void DrawGlyph16(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font);
-void DrawGlyph32(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font,
-                 int32_t makeBlackTransparent);
+void DrawGlyph32(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font, int32_t makeBlackTransparent);
 void DrawGlyphLsb16(int32_t row, int32_t col, uint32_t color, int32_t ch);
 void CaptureFont();
 

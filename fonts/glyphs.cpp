@@ -22,8 +22,7 @@ void DrawGlyph16(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t f
     }
 }
 
-void DrawGlyph32(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font,
-                 int32_t makeBlackTransparent) {
+void DrawGlyph32(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font, int32_t makeBlackTransparent) {
     if (makeBlackTransparent != 0) SetTransparentColor(Rgb(0, 0, 0));
     const int32_t x0 = (col - 1) * 8;
     const int32_t y0 = (row - 1) * 32;

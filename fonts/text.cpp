@@ -5,8 +5,7 @@ namespace {
 bool HasGlyphStrip(int32_t font) { return (font >= 2 && font <= 20) || (font >= 22 && font <= 27); }
 
 // One 8 x height copy per character, the glyph cell of its code out of the strip.
-void PutTextFromStrip(int32_t row, int32_t col, const std::string& text, int32_t font,
-                      int32_t height) {
+void PutTextFromStrip(int32_t row, int32_t col, const std::string& text, int32_t font, int32_t height) {
     if (text.empty() || !HasGlyphStrip(font)) return;
     const int32_t n = static_cast<int32_t>(text.size());
     for (int32_t i = 1; i <= n; ++i) {
@@ -14,8 +13,7 @@ void PutTextFromStrip(int32_t row, int32_t col, const std::string& text, int32_t
         const int32_t x1 = (col + i - 2) * 8;
         const int32_t y1 = (row - 1) * height;
         const int32_t sx1 = code * 8;
-        PutImage({x1, y1, x1 + 7, y1 + height - 1}, GlyphStrips[font], Canvas,
-                 {sx1, 0, sx1 + 7, height - 1});
+        PutImage({x1, y1, x1 + 7, y1 + height - 1}, GlyphStrips[font], Canvas, {sx1, 0, sx1 + 7, height - 1});
     }
 }
 }  // namespace

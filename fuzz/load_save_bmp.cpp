@@ -15,7 +15,8 @@
 namespace {
 
 uint32_t U32(const std::string& s, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
            static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
 }
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string out = fuzz::Folder() + "/out.bmp";
     SaveBmp(image, out);
     const std::vector<int32_t> saveErrors = fuzz::TakeErrors();
-    FUZZ_CHECK(saveErrors.empty(), ("SaveBmp raised " + std::to_string(saveErrors.empty() ? 0 : saveErrors[0])).c_str());
+    FUZZ_CHECK(saveErrors.empty(),
+               ("SaveBmp raised " + std::to_string(saveErrors.empty() ? 0 : saveErrors[0])).c_str());
     FUZZ_CHECK(CurrentSource() == sourceBefore, "the source image is kept");
 
     std::ifstream in(out, std::ios::binary);

@@ -40,7 +40,8 @@ struct Twins {
 Twins MakeTwins(int32_t width, int32_t height, int32_t mode, fuzz::Bytes& in) {
     Twins t;
     // Large images make slow inputs and tell nothing that small ones do not.
-    if (width > 0 && height > 0 && int64_t{width} * height > 4096 && int64_t{width} * height <= screen::MaxImagePixels)
+    if (width > 0 && height > 0 && int64_t{width} * height > 4096 &&
+        int64_t{width} * height <= screen::MaxImagePixels)
         return t;
     t.a = NewImage(width, height, mode);
     t.b = NewImage(width, height, mode);

@@ -23,8 +23,9 @@ std::vector<std::string> ExpectedLines(const std::string& bytes) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
         start = lf + 1;
-        if (bytes.size() - start <= 2 && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
-                                                     [](char c) { return static_cast<unsigned char>(c) < 32; }))
+        if (bytes.size() - start <= 2 &&
+            std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 32; }))
             break;
     }
     return lines;

@@ -76,9 +76,8 @@ std::string EncodeBmpPlain(ImageHandle image) {
 
     // Header; the three size fields are filled in once their values are known.
     std::string file = "BM" + Int32Bytes(0) + "ZNTA" + Int32Bytes(0) + Int32Bytes(40) +
-                       Int32Bytes(static_cast<uint32_t>(width)) +
-                       Int32Bytes(static_cast<uint32_t>(height)) + Int16Bytes(1) + Int16Bytes(bits) +
-                       Int32Bytes(0) + Int32Bytes(0) + StringOf(16, 0);
+                       Int32Bytes(static_cast<uint32_t>(width)) + Int32Bytes(static_cast<uint32_t>(height)) +
+                       Int16Bytes(1) + Int16Bytes(bits) + Int32Bytes(0) + Int32Bytes(0) + StringOf(16, 0);
     if (bits == 8) {
         for (int32_t i = 0; i <= 255; ++i) {
             const Color32 c = PaletteColor(i, image);

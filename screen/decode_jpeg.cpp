@@ -31,8 +31,8 @@ Decoded DecodeJpeg(const unsigned char* data, size_t size) {
     // A file with endless progressive scans is refused rather than decoded for minutes.
     // After a warning (such as a file that ends early) every pixel is still written.
     unsigned char* pixels = reinterpret_cast<unsigned char*>(image->argb.data());
-    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels, width, width * 4, height, TJPF_BGRA,
-                      TJFLAG_LIMITSCANS) != 0 &&
+    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels, width, width * 4, height,
+                      TJPF_BGRA, TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(handle.get()) != TJERR_WARNING)
         return out;
     out.status = DecodeStatus::Decoded;

@@ -51,7 +51,8 @@ Decoded DecodePng(const unsigned char* data, size_t size) {
         RgbaToArgb(pixels, image->argb.size());
     } else {
         // Each row is turned round while it is still in the cache.
-        if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0)
+        if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) !=
+            0)
             return out;
         for (int32_t y = 0; y < height; ++y) {
             uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);

@@ -74,8 +74,7 @@ void ReportEscaped() {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), e.what());
         return;
-    } catch (...) {
-    }
+    } catch (...) {}
     std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), what);
 }
 
@@ -182,7 +181,6 @@ std::string CurrentDirectory() {
     std::printf("%s\n", prompt.c_str());
     std::fflush(stdout);
     char byte;
-    while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
-    }
+    while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {}
     screen::Shutdown(0);
 }

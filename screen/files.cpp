@@ -242,8 +242,9 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
             // Whether anything but two control bytes follows the LF decides
             // whether this was the last line.
             error = readAhead(3);
-            if (error == 0 && ahead.size() <= 2 &&
-                std::all_of(ahead.begin(), ahead.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) {
+            if (error == 0 && ahead.size() <= 2 && std::all_of(ahead.begin(), ahead.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 32;
+                })) {
                 file->atEnd = true;
                 ahead.clear();
             }

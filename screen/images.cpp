@@ -89,8 +89,9 @@ public:
         const size_t page = 4096;
         capacity = (capacity + page - 1) / page * page;
         if (capacity <= capacity_) return true;
-        void* p = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                   : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        void* p = data_ == nullptr
+                      ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                      : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
         if (p == MAP_FAILED) return false;
         data_ = static_cast<unsigned char*>(p);
         capacity_ = capacity;
@@ -111,8 +112,9 @@ bool ReadWholeFile(const std::string& name, FileBytes& bytes) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < INT_MAX &&
-              bytes.Reserve(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 65536));  // + 1: the end seen at once
+    bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < INT_MAX &&
+        bytes.Reserve(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 65536));  // + 1: the end seen at once
     while (ok) {
         // A file that grew, or reports no size, gets more room as it goes.
         if (bytes.size() == bytes.capacity() &&
@@ -167,7 +169,9 @@ bool FitsPixelCap(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX && width * height <= MaxImagePixels;
 }
 
-std::unique_ptr<Image> NewArgbImage(int32_t width, int32_t height) { return MakeImage(ImageKind::Argb32, width, height); }
+std::unique_ptr<Image> NewArgbImage(int32_t width, int32_t height) {
+    return MakeImage(ImageKind::Argb32, width, height);
+}
 
 Decoded TooLargePicture(int64_t width, int64_t height) {
     Decoded out;

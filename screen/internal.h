@@ -19,17 +19,17 @@ struct Image {
     ImageKind kind = ImageKind::Argb32;
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint32_t> argb;     // Argb32: width x height, row after row
-    std::vector<uint8_t> indices;   // Palette and Text: width x height, row after row
+    std::vector<uint32_t> argb;           // Argb32: width x height, row after row
+    std::vector<uint8_t> indices;         // Palette and Text: width x height, row after row
     std::array<uint32_t, 256> palette{};  // Palette: 0xFFRRGGBB entries
-    int32_t transparentIndex = -1;  // Palette only; -1 when none
+    int32_t transparentIndex = -1;        // Palette only; -1 when none
     uint32_t foreground = 0;
     uint32_t background = 0;
     int32_t cursorRow = 1;
     int32_t cursorCol = 1;
-    bool cursorHeld = false;        // text ended exactly at the right edge
-    int32_t dacIndex = 0;           // palette port read position
-    int32_t dacComponent = 0;       // 0 red, 1 green, 2 blue
+    bool cursorHeld = false;   // text ended exactly at the right edge
+    int32_t dacIndex = 0;      // palette port read position
+    int32_t dacComponent = 0;  // 0 red, 1 green, 2 blue
 };
 
 // The image a handle names, or nullptr. Only the program's thread calls these.
@@ -121,9 +121,7 @@ inline constexpr uint8_t BlankCell = 32;
 // Exact integer arithmetic; the blends divide by 255, which is odd, so a
 // result is never exactly half way and rounding to nearest is rounding half
 // to even.
-constexpr uint32_t BlendChannel(uint32_t d, uint32_t c, uint32_t a) {
-    return (d * (255 - a) + c * a + 127) / 255;
-}
+constexpr uint32_t BlendChannel(uint32_t d, uint32_t c, uint32_t a) { return (d * (255 - a) + c * a + 127) / 255; }
 constexpr uint32_t CombinedAlpha(uint32_t a, uint32_t da) {
     return (255 * 255 - (255 - a) * (255 - da) + 127) / 255;
 }
@@ -157,7 +155,6 @@ int32_t TextColumns(const Image& image);
 
 // Draws glyph `code` of the BuiltInFont with its top-left pixel at (x, y),
 // set pixels in `foreground`, the others in `background`, clipped.
-void DrawGlyphCell(Image& image, int64_t x, int64_t y, uint8_t code, uint32_t foreground,
-                   uint32_t background);
+void DrawGlyphCell(Image& image, int64_t x, int64_t y, uint8_t code, uint32_t foreground, uint32_t background);
 
 }  // namespace screen

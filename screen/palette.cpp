@@ -28,9 +28,9 @@ constexpr std::array<uint32_t, 256> BuildDefaultPalette() {
     // levels from the lowest to the highest component, walked through 24 hues
     // from blue over magenta, red, yellow and green to cyan and back.
     constexpr uint32_t levels[9][5] = {
-        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
     };
     // Level index of red, green and blue for each hue.
     constexpr uint8_t hues[24][3] = {
@@ -40,8 +40,8 @@ constexpr std::array<uint32_t, 256> BuildDefaultPalette() {
     };
     for (uint32_t set = 0; set < 9; ++set)
         for (uint32_t hue = 0; hue < 24; ++hue)
-            palette[32 + set * 24 + hue] = Entry(levels[set][hues[hue][0]], levels[set][hues[hue][1]],
-                                                 levels[set][hues[hue][2]]);
+            palette[32 + set * 24 + hue] =
+                Entry(levels[set][hues[hue][0]], levels[set][hues[hue][1]], levels[set][hues[hue][2]]);
     for (uint32_t i = 248; i < 256; ++i) palette[i] = 0xFF000000u;
     return palette;
 }

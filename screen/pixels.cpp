@@ -183,7 +183,8 @@ void RowArgb(uint32_t* out, const uint32_t* in, int64_t n, const Image&) {
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
         const __m128i a0 = _mm_srli_epi32(c0, 24), a1 = _mm_srli_epi32(c1, 24);
         // Non-zero lanes have an alpha from 1 to 254.
-        const __m128i partial = _mm_or_si128(_mm_and_si128(_mm_add_epi32(a0, one), fe), _mm_and_si128(_mm_add_epi32(a1, one), fe));
+        const __m128i partial =
+            _mm_or_si128(_mm_and_si128(_mm_add_epi32(a0, one), fe), _mm_and_si128(_mm_add_epi32(a1, one), fe));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(partial, zero)) != 0xFFFF) {
             for (int k = 0; k < 8; ++k) ArgbPixel(out[i + k], in[i + k]);
             continue;
@@ -274,8 +275,8 @@ void CopyFast(const Image& source, Image& destination, const Box& t, const Box& 
     ChooseCopy(source, destination)(source, destination, xs, ys);
 }
 
-void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destinationHandle,
-                const Rect* sourceRect, const SrcLoc& loc) {
+void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destinationHandle, const Rect* sourceRect,
+                const SrcLoc& loc) {
     Image* source = RequireImage(sourceHandle, loc);
     if (source == nullptr) return;
     Image* destination = RequireImage(destinationHandle, loc);
@@ -335,7 +336,8 @@ void SetPixel(double x, double y, uint32_t colour, SrcLoc loc) {
         return;
     }
     int64_t px, py;
-    if (screen::PixelCoordinate(x, px) && screen::PixelCoordinate(y, py)) screen::WritePixelHere(*image, px, py, colour);
+    if (screen::PixelCoordinate(x, px) && screen::PixelCoordinate(y, py))
+        screen::WritePixelHere(*image, px, py, colour);
 }
 
 int64_t ReadPixel(double x, double y, SrcLoc loc) {

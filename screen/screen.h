@@ -36,7 +36,8 @@ struct Rect {
 int ScreenMain(int argc, char** argv, void (*entry)(), std::string_view dataText);
 
 // ---- Images and drawing -------------------------------------------------------
-// A new image of `mode` (PaletteMode, Argb32Mode, TextMode); -1 when too large or out of memory; 5 for a bad size or mode.
+// A new image of `mode` (PaletteMode, Argb32Mode, TextMode); -1 when too large or out of memory; 5 for a bad size
+// or mode.
 ImageHandle NewImage(int32_t width, int32_t height, int32_t mode, SrcLoc loc = SrcLoc::current());
 // The file decoded into a new 32-bit image; -1, without an error, when it cannot be read or decoded.
 ImageHandle LoadImage(const std::string& fileName, SrcLoc loc = SrcLoc::current());
@@ -173,8 +174,7 @@ std::string Right(const std::string& text, int32_t n);
 // n bytes from position `start` (from 1); a start below 1 or a negative n raises 5.
 std::string Mid(const std::string& text, int32_t start, int32_t n, SrcLoc loc = SrcLoc::current());
 // Overwrites bytes from position `start` in place, the length kept; a start outside the text raises 5.
-void MidAssign(std::string& text, int32_t start, const std::string& replacement,
-               SrcLoc loc = SrcLoc::current());
+void MidAssign(std::string& text, int32_t start, const std::string& replacement, SrcLoc loc = SrcLoc::current());
 // The text without leading blanks.
 std::string LTrim(const std::string& text);
 // a to z made upper case; nothing else changes.

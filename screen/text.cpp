@@ -82,19 +82,23 @@ struct SelectRow {
 #if defined(__SSE2__)
         const __m128i* m = reinterpret_cast<const __m128i*>(RowMasks.masks[bits]);
         const __m128i m0 = _mm_load_si128(m), m1 = _mm_load_si128(m + 1);
-        const __m128i bg = _mm_set1_epi32(static_cast<int>(k.bg)), flip = _mm_set1_epi32(static_cast<int>(k.fg ^ k.bg));
-        const __m128i v0 = _mm_xor_si128(bg, _mm_and_si128(flip, m0)), v1 = _mm_xor_si128(bg, _mm_and_si128(flip, m1));
+        const __m128i bg = _mm_set1_epi32(static_cast<int>(k.bg)),
+                      flip = _mm_set1_epi32(static_cast<int>(k.fg ^ k.bg));
+        const __m128i v0 = _mm_xor_si128(bg, _mm_and_si128(flip, m0)),
+                      v1 = _mm_xor_si128(bg, _mm_and_si128(flip, m1));
         __m128i* o = reinterpret_cast<__m128i*>(out);
         if ((k.keepFg | k.keepBg) == 0) {
             _mm_storeu_si128(o, v0);
             _mm_storeu_si128(o + 1, v1);
             return;
         }
-        const __m128i keepFg = _mm_set1_epi32(static_cast<int>(k.keepFg)), keepBg = _mm_set1_epi32(static_cast<int>(k.keepBg));
+        const __m128i keepFg = _mm_set1_epi32(static_cast<int>(k.keepFg)),
+                      keepBg = _mm_set1_epi32(static_cast<int>(k.keepBg));
         const __m128i keep0 = _mm_or_si128(_mm_and_si128(keepFg, m0), _mm_andnot_si128(m0, keepBg));
         const __m128i keep1 = _mm_or_si128(_mm_and_si128(keepFg, m1), _mm_andnot_si128(m1, keepBg));
         _mm_storeu_si128(o, _mm_or_si128(_mm_andnot_si128(keep0, v0), _mm_and_si128(_mm_loadu_si128(o), keep0)));
-        _mm_storeu_si128(o + 1, _mm_or_si128(_mm_andnot_si128(keep1, v1), _mm_and_si128(_mm_loadu_si128(o + 1), keep1)));
+        _mm_storeu_si128(o + 1,
+                         _mm_or_si128(_mm_andnot_si128(keep1, v1), _mm_and_si128(_mm_loadu_si128(o + 1), keep1)));
 #else
         Part(out, bits, 0, CellWidth);
 #endif
@@ -115,7 +119,8 @@ struct BlendRow {
 // the whole run: the cells cut at either edge pixel by pixel, the ones wholly
 // inside by Full.
 template <typename Pixel, typename RowOp>
-void DrawCells(Image& image, Pixel* pixels, int64_t x, int64_t y, const uint8_t* codes, int64_t n, const RowOp row) {
+void DrawCells(Image& image, Pixel* pixels, int64_t x, int64_t y, const uint8_t* codes, int64_t n,
+               const RowOp row) {
     const int64_t r1 = std::max<int64_t>(0, -y), r2 = std::min<int64_t>(CellHeight, image.height - y);
     const int64_t width = image.width;
     if (r1 >= r2 || n <= 0 || x >= width) return;
@@ -234,9 +239,7 @@ bool IsControl(uint8_t code) {
 void ControlByte(Image& image, uint8_t code) {
     const int32_t cols = TextColumns(image);
     switch (code) {
-    case 7:
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        return;
+    case 7: std::this_thread::sleep_for(std::chrono::milliseconds(250)); return;
     case 9: {
         if (image.cursorHeld) NewRow(image);
         const int32_t next = ((image.cursorCol - 1) / 8 + 1) * 8 + 1;

@@ -88,9 +88,7 @@ double NextRateSlot(RateSlot& rate, double now, int32_t perSecond) {
 
 }  // namespace screen
 
-double TimerSeconds(double accuracy) {
-    return screen::RoundToAccuracy(screen::SecondsSinceMidnight(), accuracy);
-}
+double TimerSeconds(double accuracy) { return screen::RoundToAccuracy(screen::SecondsSinceMidnight(), accuracy); }
 
 float TimerSeconds() { return screen::TickSeconds(screen::SecondsSinceMidnight()); }
 
@@ -101,9 +99,9 @@ void Delay(double seconds, SrcLoc loc) {
         return;
     }
     screen::CheckWindowEvents();
-    screen::SleepUntil(std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double>(seconds)));
+    screen::SleepUntil(
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
 void LimitRate(int32_t perSecond) {

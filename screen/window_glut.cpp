@@ -87,8 +87,7 @@ void Upload(Texture& texture, const std::vector<uint32_t>& pixels, int32_t width
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    pixels.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
 }
 
 void DrawTexture(const Texture& texture, double x, double y, double w, double h) {
@@ -359,8 +358,8 @@ void WaitForWork() {
     pollfd fds[2] = {{ConnectionNumber(side.display), POLLIN, 0}, {mailbox.wakeFd, POLLIN, 0}};
     int timeout = side.enteringFullScreen || mailbox.wakeFd < 0 ? StepMilliseconds : -1;
     if (side.picturePending) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(side.nextPicture -
-                                                                       std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(side.nextPicture - std::chrono::steady_clock::now());
         const int wait = static_cast<int>(std::max<int64_t>(0, left.count()));
         timeout = timeout < 0 ? wait : std::min(timeout, wait);
     }

@@ -53,27 +53,27 @@ void FillPicture(const Image& image, std::vector<uint32_t>& out) {
     out.resize(count);
     const size_t stored = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     switch (image.kind) {
-        case ImageKind::Argb32:
-            if (image.argb.size() >= count) std::copy_n(image.argb.begin(), count, out.begin());
-            break;
-        case ImageKind::Palette:
-            if (image.indices.size() < count) break;
-            for (size_t i = 0; i < count; ++i) out[i] = image.palette[image.indices[i]];
-            break;
-        case ImageKind::Text: {
-            if (image.indices.size() < stored) break;
-            const auto& font = BuiltInFont();
-            const uint32_t ink = image.palette[image.foreground & 255];
-            const uint32_t paper = image.palette[image.background & 255];
-            for (int32_t y = 0; y < height; ++y) {
-                for (int32_t x = 0; x < width; ++x) {
-                    const uint8_t code = image.indices[static_cast<size_t>(y / 16) * image.width + x / 8];
-                    const bool set = font[code * 16 + y % 16] & (0x80 >> (x % 8));
-                    out[static_cast<size_t>(y) * width + x] = set ? ink : paper;
-                }
+    case ImageKind::Argb32:
+        if (image.argb.size() >= count) std::copy_n(image.argb.begin(), count, out.begin());
+        break;
+    case ImageKind::Palette:
+        if (image.indices.size() < count) break;
+        for (size_t i = 0; i < count; ++i) out[i] = image.palette[image.indices[i]];
+        break;
+    case ImageKind::Text: {
+        if (image.indices.size() < stored) break;
+        const auto& font = BuiltInFont();
+        const uint32_t ink = image.palette[image.foreground & 255];
+        const uint32_t paper = image.palette[image.background & 255];
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t code = image.indices[static_cast<size_t>(y / 16) * image.width + x / 8];
+                const bool set = font[code * 16 + y % 16] & (0x80 >> (x % 8));
+                out[static_cast<size_t>(y) * width + x] = set ? ink : paper;
             }
-            break;
         }
+        break;
+    }
     }
 }
 
@@ -183,20 +183,18 @@ int32_t WindowExists() {
     screen::CheckWindowEvents();
     std::unique_lock lock(screen::mailbox.mutex);
     switch (screen::mailbox.state.load()) {
-        case screen::WindowState::Open:
-            return True;
-        case screen::WindowState::Opening:
-            lock.unlock();
-            std::this_thread::yield();
-            return False;
-        case screen::WindowState::Closed:
-        case screen::WindowState::Lost:
-            lock.unlock();
-            screen::CheckWindowEvents();
-            return False;
-        case screen::WindowState::NotStarted:
-        case screen::WindowState::Failed:
-            break;
+    case screen::WindowState::Open: return True;
+    case screen::WindowState::Opening:
+        lock.unlock();
+        std::this_thread::yield();
+        return False;
+    case screen::WindowState::Closed:
+    case screen::WindowState::Lost:
+        lock.unlock();
+        screen::CheckWindowEvents();
+        return False;
+    case screen::WindowState::NotStarted:
+    case screen::WindowState::Failed: break;
     }
     const std::string why = screen::mailbox.failure;
     lock.unlock();

@@ -46,9 +46,9 @@ struct RgbaImage {
 
 // ---- The warrior ----
 inline constexpr int WarriorFrames = 19;
-inline constexpr int WarriorWidth = 128;   // drawn size
+inline constexpr int WarriorWidth = 128;  // drawn size
 inline constexpr int WarriorHeight = 112;
-inline constexpr int WarriorScale = 3;     // written size 384 x 336
+inline constexpr int WarriorScale = 3;  // written size 384 x 336
 
 // Frame `frame` (0 to 18) of the walk cycle at the drawn size, base colours.
 IndexedImage DrawWarrior(int frame);

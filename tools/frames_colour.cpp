@@ -23,12 +23,9 @@ Hsv RgbToHsv(Rgb8 c) {
     out.s = mx > 0 ? delta / mx : 0;
     if (delta > 0) {
         double h;
-        if (mx == r)
-            h = (g - b) / delta;
-        else if (mx == g)
-            h = (b - r) / delta + 2;
-        else
-            h = (r - g) / delta + 4;
+        if (mx == r) h = (g - b) / delta;
+        else if (mx == g) h = (b - r) / delta + 2;
+        else h = (r - g) / delta + 4;
         h *= 60;
         if (h < 0) h += 360;
         out.h = h;
@@ -46,12 +43,12 @@ Rgb8 HsvToRgb(Hsv c) {
     const double x = chroma * (1 - std::fabs(std::fmod(hp, 2.0) - 1));
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(hp)) {
-        case 0: r = chroma, g = x; break;
-        case 1: r = x, g = chroma; break;
-        case 2: g = chroma, b = x; break;
-        case 3: g = x, b = chroma; break;
-        case 4: r = x, b = chroma; break;
-        default: r = chroma, b = x; break;
+    case 0: r = chroma, g = x; break;
+    case 1: r = x, g = chroma; break;
+    case 2: g = chroma, b = x; break;
+    case 3: g = x, b = chroma; break;
+    case 4: r = x, b = chroma; break;
+    default: r = chroma, b = x; break;
     }
     const double m = v - chroma;
     auto channel = [&](double value) {

@@ -114,7 +114,8 @@ RgbaImage ContactSheet(const std::vector<RgbaImage>& images, int columns) {
                 const uint8_t* s = &image.rgba[(size_t(y) * image.width + x) * 4];
                 uint8_t* d = &sheet.rgba[(size_t(top + y) * sheet.width + left + x) * 4];
                 const int checker = ((x / 12 + y / 12) % 2) ? 150 : 200;
-                for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((s[k] * s[3] + checker * (255 - s[3]) + 127) / 255);
+                for (int k = 0; k < 3; ++k)
+                    d[k] = static_cast<uint8_t>((s[k] * s[3] + checker * (255 - s[3]) + 127) / 255);
             }
     }
     return sheet;
@@ -144,7 +145,9 @@ bool WriteWalkers(const std::string& folder, const std::string& sheetFolder) {
     }
     if (!sheetFolder.empty()) {
         ok = WritePng((fs::path(sheetFolder) / "sheet_warwalk_30hue.png").string(), ContactSheet(sheetA, 5)) && ok;
-        ok = WritePng((fs::path(sheetFolder) / "sheet_warwalk_152hue-52sat.png").string(), ContactSheet(sheetB, 5)) && ok;
+        ok = WritePng((fs::path(sheetFolder) / "sheet_warwalk_152hue-52sat.png").string(),
+                      ContactSheet(sheetB, 5)) &&
+             ok;
     }
     return ok;
 }
@@ -159,7 +162,8 @@ bool WriteRobot(RobotAction action, const FrameSet& set, const char* sheetName, 
         ok = WritePng((fs::path(folder) / FrameFileName(set, i + 1)).string(), image) && ok;
         if (!sheetFolder.empty()) sheet.push_back(std::move(image));
     }
-    if (!sheetFolder.empty()) ok = WritePng((fs::path(sheetFolder) / sheetName).string(), ContactSheet(sheet, 6)) && ok;
+    if (!sheetFolder.empty())
+        ok = WritePng((fs::path(sheetFolder) / sheetName).string(), ContactSheet(sheet, 6)) && ok;
     return ok;
 }
 
@@ -182,8 +186,8 @@ bool WriteAllFrames(const std::string& folder, const std::string& sheetFolder) {
                               "sheet_robot_searching.png", folder, sheetFolder));
     jobs.push_back(std::async(std::launch::async, WriteRobot, RobotAction::Pointing, sets[3],
                               "sheet_robot_pointing.png", folder, sheetFolder));
-    jobs.push_back(std::async(std::launch::async, WriteRobot, RobotAction::Typing, sets[4], "sheet_robot_typing.png",
-                              folder, sheetFolder));
+    jobs.push_back(std::async(std::launch::async, WriteRobot, RobotAction::Typing, sets[4],
+                              "sheet_robot_typing.png", folder, sheetFolder));
     bool ok = true;
     for (auto& job : jobs) ok = job.get() && ok;
     return ok;

@@ -99,7 +99,8 @@ Shape Ellipse(Vec c, double rx, double ry) {
 }
 Shape Polygon(std::vector<Vec> v) {
     Box box{1e9, 1e9, -1e9, -1e9};
-    for (Vec p : v) box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    for (Vec p : v)
+        box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
     return {[v](Vec p) {
                 double d = Dot(p - v[0], p - v[0]);
                 double s = 1;
@@ -107,7 +108,7 @@ Shape Polygon(std::vector<Vec> v) {
                     const Vec e = v[j] - v[i], w = p - v[i];
                     const Vec b = w - e * std::clamp(Dot(w, e) / Dot(e, e), 0.0, 1.0);
                     d = std::min(d, Dot(b, b));
-                    const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+                    const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
                     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
                 }
                 return s * std::sqrt(d);
@@ -220,8 +221,8 @@ private:
         double nx = 0, ny = 0, nz = 1;
         if (depth < surface.bevel) {
             const double e = 0.25;
-            const Vec g = Normal({s.sdf({p.x + e, p.y}) - s.sdf({p.x - e, p.y}),
-                                  s.sdf({p.x, p.y + e}) - s.sdf({p.x, p.y - e})});
+            const Vec g = Normal(
+                {s.sdf({p.x + e, p.y}) - s.sdf({p.x - e, p.y}), s.sdf({p.x, p.y + e}) - s.sdf({p.x, p.y - e})});
             const double tilt = 1 - depth / surface.bevel;
             nx = g.x * tilt;
             ny = g.y * tilt;
@@ -239,12 +240,12 @@ private:
 };
 
 // ---- The character ----
-const Col Shell{226, 230, 236};     // body panels
-const Col Metal{150, 158, 172};     // limbs
-const Col Joint{76, 84, 100};       // joints and neck
-const Col Accent{242, 136, 36};     // orange trim
-const Col Glass{22, 32, 52};        // visor
-const Col Glow{110, 240, 255};      // eyes and screen light
+const Col Shell{226, 230, 236};  // body panels
+const Col Metal{150, 158, 172};  // limbs
+const Col Joint{76, 84, 100};    // joints and neck
+const Col Accent{242, 136, 36};  // orange trim
+const Col Glass{22, 32, 52};     // visor
+const Col Glow{110, 240, 255};   // eyes and screen light
 const Col Lamp{255, 70, 60};
 
 enum class Hand { Open, Point, Type };
@@ -325,7 +326,8 @@ void DrawHead(Raster& r, const Pose& pose) {
     if (std::fabs(sn) > 0.05) {
         const double edge = sn > 0 ? frontL : frontR;
         const double outer = sn > 0 ? outerL : outerR;
-        const Shape side = Intersect(head, RoundBox(at((edge + outer) / 2, 0), std::fabs(edge - outer) / 2, 40, 0, tilt));
+        const Shape side =
+            Intersect(head, RoundBox(at((edge + outer) / 2, 0), std::fabs(edge - outer) / 2, 40, 0, tilt));
         r.Draw(side, {Shell * 0.74, 5, 0.2}, 0);
         r.Draw(Capsule(at(edge, -27), at(edge, 27), 0.7), Flat(Ink), 0);
         const double earX = sn > 0 ? -a * cs : a * cs;
@@ -370,23 +372,24 @@ void DrawHand(Raster& r, const Arm& arm) {
     const Vec across{-dir.y, dir.x};
     const Vec palm = arm.wrist + dir * 6;
     switch (arm.hand) {
-        case Hand::Open:
-            r.Draw(Capsule(palm - across * 5 * arm.side + dir * 2, palm - across * 7 * arm.side + dir * 11, 3.6),
-                   {Metal, 3, 0.4}, 1.6);
-            r.Draw(RoundBox(palm + dir * 3, 9.5, 9.5, 6, std::atan2(dir.y, dir.x) * 180 / Pi), {Metal, 5, 0.4}, 1.8);
-            r.Draw(Capsule(palm + across * 6 * arm.side, palm + across * 6 * arm.side + dir * 13, 3.4),
-                   {Metal, 3, 0.4}, 1.6);
-            break;
-        case Hand::Point:
-            r.Draw(Circle(palm + dir * 1, 10), {Metal, 5, 0.4}, 1.8);
-            r.Draw(Capsule(palm + dir * 4 - across * 4, palm + dir * 26 - across * 4, 3.6), {Metal, 3, 0.5}, 1.6);
-            r.Draw(Capsule(palm + across * 7, palm + across * 9 + dir * 9, 3.2), {Metal, 3, 0.4}, 1.6);
-            break;
-        case Hand::Type:
-            for (double k : {-1.0, 0.0, 1.0})
-                r.Draw(Capsule(palm + across * (5.5 * k), palm + across * (6.5 * k) + dir * 14, 2.9), {Metal, 3, 0.4}, 1.4);
-            r.Draw(RoundBox(palm + dir * 1, 10, 8, 5, std::atan2(dir.y, dir.x) * 180 / Pi - 90), {Metal, 5, 0.4}, 1.8);
-            break;
+    case Hand::Open:
+        r.Draw(Capsule(palm - across * 5 * arm.side + dir * 2, palm - across * 7 * arm.side + dir * 11, 3.6),
+               {Metal, 3, 0.4}, 1.6);
+        r.Draw(RoundBox(palm + dir * 3, 9.5, 9.5, 6, std::atan2(dir.y, dir.x) * 180 / Pi), {Metal, 5, 0.4}, 1.8);
+        r.Draw(Capsule(palm + across * 6 * arm.side, palm + across * 6 * arm.side + dir * 13, 3.4), {Metal, 3, 0.4},
+               1.6);
+        break;
+    case Hand::Point:
+        r.Draw(Circle(palm + dir * 1, 10), {Metal, 5, 0.4}, 1.8);
+        r.Draw(Capsule(palm + dir * 4 - across * 4, palm + dir * 26 - across * 4, 3.6), {Metal, 3, 0.5}, 1.6);
+        r.Draw(Capsule(palm + across * 7, palm + across * 9 + dir * 9, 3.2), {Metal, 3, 0.4}, 1.6);
+        break;
+    case Hand::Type:
+        for (double k : {-1.0, 0.0, 1.0})
+            r.Draw(Capsule(palm + across * (5.5 * k), palm + across * (6.5 * k) + dir * 14, 2.9), {Metal, 3, 0.4},
+                   1.4);
+        r.Draw(RoundBox(palm + dir * 1, 10, 8, 5, std::atan2(dir.y, dir.x) * 180 / Pi - 90), {Metal, 5, 0.4}, 1.8);
+        break;
     }
 }
 
@@ -472,12 +475,9 @@ RgbaImage Pointing(int frame, int count) {
     const double t = static_cast<double>(frame) / count;
     // Raise, hold with a little jab, lower.
     double raise;
-    if (t < 0.3)
-        raise = Smooth(t / 0.3);
-    else if (t < 0.7)
-        raise = 1;
-    else
-        raise = 1 - Smooth((t - 0.7) / 0.3);
+    if (t < 0.3) raise = Smooth(t / 0.3);
+    else if (t < 0.7) raise = 1;
+    else raise = 1 - Smooth((t - 0.7) / 0.3);
     const double jab = t >= 0.3 && t < 0.7 ? std::sin(Pi * (t - 0.3) / 0.4 * 2) : 0;
     Pose pose;
     pose.origin = Origin;
@@ -527,7 +527,8 @@ RgbaImage Typing(int frame, int count) {
         const bool on = ((frame / 3 + k) % 4) == 0;
         r.Draw(Circle(o + Vec{-60.0 + 12 * k, 228}, 3), Flat(on ? Col{90, 235, 120} : Col{40, 80, 50}), 1);
     }
-    r.Draw(Polygon({o + Vec{-72, 160}, o + Vec{72, 160}, o + Vec{84, 180}, o + Vec{-84, 180}}), {{58, 64, 80}, 3, 0.3});
+    r.Draw(Polygon({o + Vec{-72, 160}, o + Vec{72, 160}, o + Vec{84, 180}, o + Vec{-84, 180}}),
+           {{58, 64, 80}, 3, 0.3});
     // Keys: four rows; the keys under the fingers light up when pressed.
     const double pressL = std::max(0.0, std::sin(2 * Pi * 5 * t));
     const double pressR = std::max(0.0, std::sin(2 * Pi * 4 * t + 1.9));
@@ -538,8 +539,7 @@ RgbaImage Typing(int frame, int count) {
         for (int k = 0; k < keys; ++k) {
             const double x = -half + (k + 0.5) * (2 * half / keys);
             const bool lit = (row == 2 && k == 4 && pressL > 0.6) || (row == 1 && k == 9 && pressR > 0.6);
-            r.Draw(RoundBox(o + Vec{x, y}, half / keys - 1.2, 1.6, 0.8),
-                   Flat(lit ? Glow : Col{196, 202, 214}), 0);
+            r.Draw(RoundBox(o + Vec{x, y}, half / keys - 1.2, 1.6, 0.8), Flat(lit ? Glow : Col{196, 202, 214}), 0);
         }
     }
     // Screen on a stand at the right end, turned towards the robot.
@@ -573,7 +573,8 @@ RgbaImage Typing(int frame, int count) {
             r.Draw(RoundBox(p, 0.5 + 0.45 * w, 1.6, 0.6), Flat(line < 4 ? Glow * 0.75 : Glow), 0);
         }
     }
-    if (frame % 2 == 0) r.Draw(RoundBox(onScreen(0.9, inset + 0.08 + 4 * 0.15), 2, 2.2, 0.5), Flat({230, 255, 255}), 0);
+    if (frame % 2 == 0)
+        r.Draw(RoundBox(onScreen(0.9, inset + 0.08 + 4 * 0.15), 2, 2.2, 0.5), Flat({230, 255, 255}), 0);
 
     // Hands on the keys, each in its own rhythm.
     DrawArm(r, ReachingArm(Shoulder(pose, -1), -1, o + Vec{-36, 158 - 5 * pressL}, Hand::Type));
@@ -585,9 +586,9 @@ RgbaImage Typing(int frame, int count) {
 
 RgbaImage DrawRobot(RobotAction action, int frame, int frameCount) {
     switch (action) {
-        case RobotAction::Searching: return Searching(frame, frameCount);
-        case RobotAction::Pointing: return Pointing(frame, frameCount);
-        case RobotAction::Typing: return Typing(frame, frameCount);
+    case RobotAction::Searching: return Searching(frame, frameCount);
+    case RobotAction::Pointing: return Pointing(frame, frameCount);
+    case RobotAction::Typing: return Typing(frame, frameCount);
     }
     return {};
 }

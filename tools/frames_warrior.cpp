@@ -50,8 +50,9 @@ const std::vector<Rgb8>& BasePalette() {
         // (skin, red tunic, blue shield); the 152-degree set is its pale twin.
         auto hsv = [](double h, double s, double v) { return HsvToRgb({h, s, v}); };
         auto material = [&](double h, double s, double v) {
-            return std::array<Rgb8, 4>{hsv(h + 8, std::min(1.0, s + 0.15), v * 0.36), hsv(h + 4, s + 0.06, v * 0.72),
-                                       hsv(h, s, v * 0.9), hsv(h - 4, s * 0.72, std::min(1.0, v * 1.06))};
+            return std::array<Rgb8, 4>{hsv(h + 8, std::min(1.0, s + 0.15), v * 0.36),
+                                       hsv(h + 4, s + 0.06, v * 0.72), hsv(h, s, v * 0.9),
+                                       hsv(h - 4, s * 0.72, std::min(1.0, v * 1.06))};
         };
         const std::array<Rgb8, 4> tones[MaterialCount] = {
             material(352, 0.42, 1.0),   // skin
@@ -113,7 +114,8 @@ struct Mask {
     // Even-odd fill.
     void Polygon(const std::vector<Vec>& pts) {
         double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (Vec p : pts) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        for (Vec p : pts)
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
         Add(x0, y0, x1, y1, [&](Vec p) {
             bool in = false;
             for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
@@ -173,13 +175,13 @@ Vec Joint(Vec root, Vec end, double upper, double lower, double bendSide) {
 
 // Walk-cycle geometry. The stance foot moves back 2 pixels per frame, which at
 // 3x scale matches the showcase's 6-pixel step, so planted feet don't slide.
-constexpr double Ground = 104.5;           // sole line
-constexpr double SoleDrop = 3.5;           // ankle to sole
+constexpr double Ground = 104.5;  // sole line
+constexpr double SoleDrop = 3.5;  // ankle to sole
 constexpr double StanceShare = 0.6;
 constexpr double Stride = 2.0 * WarriorFrames * StanceShare;  // foot travel in stance
 constexpr double ToeReach = 6.5;
 constexpr double HeelReach = -3.0;
-constexpr double HeelOff = 0.42;           // phase where the heel leaves the ground
+constexpr double HeelOff = 0.42;  // phase where the heel leaves the ground
 constexpr double ToeOffAngle = 38;
 constexpr double HeelStrikeAngle = -16;
 constexpr double HeelRoll = 0.08;
@@ -253,7 +255,7 @@ IndexedImage DrawWarrior(int frame) {
     Painter paint(image);
 
     const double p = static_cast<double>(frame) / WarriorFrames;
-    const double farQ = p;         // far leg strikes the ground at p = 0
+    const double farQ = p;  // far leg strikes the ground at p = 0
     const double nearQ = p + 0.5;
     // Lowest in double support, highest over the planted foot.
     const double bob = 1.6 * std::cos(4 * Pi * (p - 0.05));
@@ -266,9 +268,8 @@ IndexedImage DrawWarrior(int frame) {
     {
         Mask cape;
         const double ripple = std::sin(2 * Pi * (2 * p));
-        cape.Polygon({shoulder + Vec{-4, -2}, shoulder + Vec{1, -1}, hip + Vec{-3, 4},
-                      hip + Vec{-7 + ripple, 22}, hip + Vec{-13 - ripple, 20 + ripple},
-                      hip + Vec{-17 + 1.5 * ripple, 15}, hip + Vec{-11, -6}});
+        cape.Polygon({shoulder + Vec{-4, -2}, shoulder + Vec{1, -1}, hip + Vec{-3, 4}, hip + Vec{-7 + ripple, 22},
+                      hip + Vec{-13 - ripple, 20 + ripple}, hip + Vec{-17 + 1.5 * ripple, 15}, hip + Vec{-11, -6}});
         paint.Paint(cape, Cape);
     }
 
@@ -311,7 +312,8 @@ IndexedImage DrawWarrior(int frame) {
         skirt.Polygon({hip + Vec{-7, -5}, hip + Vec{6, -5}, hip + Vec{8.5 + lean, 8}, hip + Vec{-8.5 + lean, 8}});
         paint.Paint(skirt, Tunic);
         for (double dx : {-4.0, 0.0, 4.0})  // pleats
-            for (int dy = 2; dy <= 7; ++dy) paint.Set(hip + Vec{dx + lean * dy / 8.0, static_cast<double>(dy)}, Index(Tunic, Dark));
+            for (int dy = 2; dy <= 7; ++dy)
+                paint.Set(hip + Vec{dx + lean * dy / 8.0, static_cast<double>(dy)}, Index(Tunic, Dark));
     }
 
     // Torso: mail shirt with a steel breastplate, belt.
@@ -351,7 +353,7 @@ IndexedImage DrawWarrior(int frame) {
         helmet.Add(headCentre.x - 9, headCentre.y - 9, headCentre.x + 9, headCentre.y + 9, [&](Vec q) {
             const Vec d = q - headCentre - Vec{-0.5, -0.5};
             const bool dome = Length(d) <= 8.4 && d.y <= -0.5;
-            const bool nape = Length(d) <= 8.4 && d.x <= -2.5 && d.y <= 6;   // back and neck guard
+            const bool nape = Length(d) <= 8.4 && d.x <= -2.5 && d.y <= 6;  // back and neck guard
             const bool cheek = d.x >= -3 && d.x <= 1.5 && d.y <= 4 && Length(d) <= 8.4;
             return dome || nape || cheek;
         });

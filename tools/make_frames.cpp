@@ -10,10 +10,8 @@ int main(int argc, char** argv) {
     std::string folder, sheets;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--sheets" && i + 1 < argc)
-            sheets = argv[++i];
-        else if (folder.empty() && arg.rfind("--", 0) != 0)
-            folder = arg;
+        if (arg == "--sheets" && i + 1 < argc) sheets = argv[++i];
+        else if (folder.empty() && arg.rfind("--", 0) != 0) folder = arg;
         else {
             std::fprintf(stderr, "make_frames: unexpected argument %s\n", arg.c_str());
             return 2;

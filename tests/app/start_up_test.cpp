@@ -32,8 +32,7 @@ TEST(SetBasePath, AppendsTheSeparatorOnlyWhenMissing) {
         fs::path dir;
         std::string expected;
     };
-    for (const Case& c : {Case{nested, nested.string() + "/"}, Case{temp, temp.string() + "/"},
-                          Case{"/", "/"}}) {
+    for (const Case& c : {Case{nested, nested.string() + "/"}, Case{temp, temp.string() + "/"}, Case{"/", "/"}}) {
         SCOPED_TRACE(c.dir.string());
         BasePath = "left over";
         EXPECT_EQ(BasePathIn(c.dir), c.expected);
@@ -86,10 +85,9 @@ void CaptureFrom(ImageHandle image) {
 
 TEST(CapturePalette, DefaultPaletteAsSixBitValuesTimesFour) {
     CaptureFrom(NewImage(2048, 16, PaletteMode));
-    std::vector<Entry> table = {{0, 0, 0, 0},         {1, 0, 0, 168},     {6, 168, 84, 0},
-                                {7, 168, 168, 168},   {9, 84, 84, 252},   {15, 252, 252, 252},
-                                {32, 0, 0, 252},      {46, 124, 252, 0},  {51, 0, 252, 188},
-                                {247, 44, 48, 64}};
+    std::vector<Entry> table = {{0, 0, 0, 0},      {1, 0, 0, 168},      {6, 168, 84, 0}, {7, 168, 168, 168},
+                                {9, 84, 84, 252},  {15, 252, 252, 252}, {32, 0, 0, 252}, {46, 124, 252, 0},
+                                {51, 0, 252, 188}, {247, 44, 48, 64}};
     const int greys[] = {0, 20, 32, 44, 56, 68, 80, 96, 112, 128, 144, 160, 180, 200, 224, 252};
     for (int i = 0; i < 16; ++i) table.push_back({16 + i, greys[i], greys[i], greys[i]});
     for (int i = 248; i <= 255; ++i) table.push_back({i, 0, 0, 0});

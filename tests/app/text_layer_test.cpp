@@ -70,7 +70,8 @@ TEST(TextLayerToolDeathTest, GoingOnPastLineHundredStoresAndDrawsNothingMore) {
             uint32_t expected = static_cast<uint32_t>(ReadPixel(x, y));
             const int k = x < startX ? -1 : (x - startX) / 8;
             if (k >= 0 && k < static_cast<int>(drawn.size())) {
-                const bool set = font[static_cast<unsigned char>(drawn[k]) * 16 + y % 16] & (0x80 >> ((x - startX) % 8));
+                const bool set =
+                    font[static_cast<unsigned char>(drawn[k]) * 16 + y % 16] & (0x80 >> ((x - startX) % 8));
                 expected = set ? 0xFFFFFFFFu : 0xFF000000u;
             }
             SelectSource(after);

@@ -102,9 +102,9 @@ protected:
 
 // The header of a 1 x 1 image's file, then its one padded pixel.
 const std::string OnePixelFile =
-    Bytes({'B', 'M', 58, 0, 0, 0, 'Z', 'N', 'T', 'A', 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-           1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-           0x33, 0x22, 0x11, 0});
+    Bytes({'B', 'M', 58, 0, 0, 0, 'Z', 'N', 'T', 'A', 54, 0, 0, 0, 40,   0,    0,    0, 1, 0,
+           0,   0,   1,  0, 0, 0, 1,   0,   24,  0,   0,  0, 0, 0, 4,    0,    0,    0, 0, 0,
+           0,   0,   0,  0, 0, 0, 0,   0,   0,   0,   0,  0, 0, 0, 0x33, 0x22, 0x11, 0});
 
 TEST_F(SaveBmpTest, WritesTheDocumentedBytes) {
     const ImageHandle one = MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; });
@@ -115,18 +115,19 @@ TEST_F(SaveBmpTest, WritesTheDocumentedBytes) {
     const uint32_t colours[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
     const ImageHandle four = MakeImage(2, 2, Argb32Mode, [&](int32_t x, int32_t y) { return colours[y][x]; });
     SaveBmp(four, Path("four.bmp"));
-    EXPECT_EQ(ReadFile(Path("four.bmp")),
-              Bytes({'B', 'M', 70, 0, 0, 0, 'Z', 'N', 'T', 'A', 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
-                     0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                     0, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));
+    EXPECT_EQ(
+        ReadFile(Path("four.bmp")),
+        Bytes({'B', 'M', 70, 0, 0,  0, 'Z',  'N', 'T', 'A',  54,   0,    0, 0, 40, 0, 0,    0, 2,    0, 0, 0, 2, 0,
+               0,   0,   1,  0, 24, 0, 0,    0,   0,   0,    16,   0,    0, 0, 0,  0, 0,    0, 0,    0, 0, 0, 0, 0,
+               0,   0,   0,  0, 0,  0, 0xFF, 0,   0,   0xFF, 0xFF, 0xFF, 0, 0, 0,  0, 0xFF, 0, 0xFF, 0, 0, 0}));
 
     // A palette image: its own colour table, blue, green, red, 0 per entry.
     const ImageHandle palette = MakeImage(1, 1, PaletteMode, [](int32_t, int32_t) { return 200u; });
     ImageOf(palette).palette[3] = 0xFF0A0B0C;
     SaveBmp(palette, Path("palette"));
-    std::string expected =
-        Bytes({'B', 'M', 0x3A, 0x04, 0, 0, 'Z', 'N', 'T', 'A', 0x36, 0x04, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
-               1, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::string expected = Bytes({'B', 'M', 0x3A, 0x04, 0, 0, 'Z', 'N', 'T', 'A', 0x36, 0x04, 0, 0, 40, 0, 0, 0,
+                                  1,   0,   0,    0,    1, 0, 0,   0,   1,   0,   8,    0,    0, 0, 0,  0, 4, 0,
+                                  0,   0,   0,    0,    0, 0, 0,   0,   0,   0,   0,    0,    0, 0, 0,  0, 0, 0});
     for (int i = 0; i < 256; ++i) {
         const uint32_t c = i == 3 ? 0xFF0A0B0C : screen::DefaultPalette()[i];
         expected += Bytes({int(c & 255), int((c >> 8) & 255), int((c >> 16) & 255), 0});
@@ -136,14 +137,19 @@ TEST_F(SaveBmpTest, WritesTheDocumentedBytes) {
 }
 
 TEST_F(SaveBmpTest, RowsArePaddedToWholeWords) {
-    struct Case { int32_t width, height, mode; uint32_t pad, fileSize; };
+    struct Case {
+        int32_t width, height, mode;
+        uint32_t pad, fileSize;
+    };
     const std::vector<Case> cases = {
         {1, 2, Argb32Mode, 1, 62},    {2, 2, Argb32Mode, 2, 70},    {3, 2, Argb32Mode, 3, 78},
         {4, 2, Argb32Mode, 0, 78},    {5, 2, Argb32Mode, 1, 86},    {10, 10, Argb32Mode, 2, 374},
         {1, 2, PaletteMode, 3, 1086}, {2, 2, PaletteMode, 2, 1086}, {3, 2, PaletteMode, 1, 1086},
         {4, 2, PaletteMode, 0, 1086}, {5, 2, PaletteMode, 3, 1094},
     };
-    auto pixel = [](int32_t x, int32_t y) { return 0x80000000u + (x * 40 + 1) * 65536u + (y * 50 + 2) * 256u + x + y + 3; };
+    auto pixel = [](int32_t x, int32_t y) {
+        return 0x80000000u + (x * 40 + 1) * 65536u + (y * 50 + 2) * 256u + x + y + 3;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " mode " + std::to_string(c.mode));
         SaveBmp(MakeImage(c.width, c.height, c.mode, pixel), Path("p.bmp"));
@@ -175,9 +181,16 @@ TEST_F(SaveBmpTest, RowsArePaddedToWholeWords) {
 }
 
 TEST_F(SaveBmpTest, AppendsTheExtensionUnlessTheNameEndsInIt) {
-    struct Case { const char* given; const char* written; };
-    for (const Case c : {Case{"photo.png", "photo.png.bmp"}, {"photo.bmp", "photo.bmp"}, {"PHOTO.BMP", "PHOTO.BMP"},
-                         {"photo.Bmp", "photo.Bmp"}, {"bmp", "bmp.bmp"}, {"photo.bmpx", "photo.bmpx.bmp"},
+    struct Case {
+        const char* given;
+        const char* written;
+    };
+    for (const Case c : {Case{"photo.png", "photo.png.bmp"},
+                         {"photo.bmp", "photo.bmp"},
+                         {"PHOTO.BMP", "PHOTO.BMP"},
+                         {"photo.Bmp", "photo.Bmp"},
+                         {"bmp", "bmp.bmp"},
+                         {"photo.bmpx", "photo.bmpx.bmp"},
                          {".bm", ".bm.bmp"}}) {
         SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path(c.given));
         EXPECT_EQ(Files(), std::set<std::string>{c.written}) << c.given;
@@ -199,7 +212,8 @@ TEST_F(SaveBmpTest, ReplacesAnExistingLongerFileExactly) {
 TEST_F(SaveBmpTest, LeavesScreenDestinationAndSourceAsTheyWere) {
     const ImageHandle screenImage = NewImage(4, 4, Argb32Mode);
     const ImageHandle other = NewImage(4, 4, PaletteMode);
-    const ImageHandle saved = MakeImage(3, 3, Argb32Mode, [](int32_t x, int32_t y) { return 0xFF000000u + x * 16 + y; });
+    const ImageHandle saved =
+        MakeImage(3, 3, Argb32Mode, [](int32_t x, int32_t y) { return 0xFF000000u + x * 16 + y; });
     for (const ImageHandle source : {other, saved, screenImage}) {
         SelectScreen(screenImage);
         SelectSource(source);
@@ -212,7 +226,9 @@ TEST_F(SaveBmpTest, LeavesScreenDestinationAndSourceAsTheyWere) {
 }
 
 TEST_F(SaveBmpTest, AnIndependentDecoderReadsThePixelsBack) {
-    struct Case { int32_t width, height, mode; };
+    struct Case {
+        int32_t width, height, mode;
+    };
     for (const Case c : {Case{5, 3, Argb32Mode}, {7, 4, PaletteMode}, {64, 33, Argb32Mode}}) {
         // Alpha is dropped, not blended: a transparent pixel keeps its colour.
         const ImageHandle image = MakeImage(c.width, c.height, c.mode, [](int32_t x, int32_t y) {
@@ -231,8 +247,8 @@ TEST_F(SaveBmpTest, AnIndependentDecoderReadsThePixelsBack) {
         const screen::Image& img = ImageOf(image);
         for (int32_t y = 0; y < c.height; ++y)
             for (int32_t x = 0; x < c.width; ++x) {
-                const uint32_t colour = c.mode == Argb32Mode ? img.argb[y * c.width + x]
-                                                             : img.palette[img.indices[y * c.width + x]];
+                const uint32_t colour =
+                    c.mode == Argb32Mode ? img.argb[y * c.width + x] : img.palette[img.indices[y * c.width + x]];
                 const stbi_uc* p = rgb + 3 * (y * c.width + x);
                 ASSERT_EQ((p[0] << 16) | (p[1] << 8) | p[2], static_cast<int>(colour & 0xFFFFFF))
                     << c.width << "x" << c.height << " at " << x << "," << y;
@@ -324,10 +340,13 @@ std::string TextScreenFileName;
     if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(3);
     char name[] = "bmp_tests";
     char* argv[] = {name, nullptr};
-    ScreenMain(1, argv, [] {
-        SaveBmp(TextScreenToSave, TextScreenFileName);
-        std::_Exit(4);  // not reached
-    }, "");
+    ScreenMain(
+        1, argv,
+        [] {
+            SaveBmp(TextScreenToSave, TextScreenFileName);
+            std::_Exit(4);  // not reached
+        },
+        "");
     std::_Exit(5);
 }
 
@@ -397,7 +416,8 @@ TEST_F(SaveBmpTest, ANameThatFitsTheLimitIsWritten) {
         fs::remove(Path(name));
     }
     // One byte more than the system takes.
-    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path(std::string(252, 'n') + ".bmp"));
+    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }),
+            Path(std::string(252, 'n') + ".bmp"));
     EXPECT_EQ(errors.numbers, std::vector<int32_t>{64});
     errors.numbers.clear();
     EXPECT_TRUE(Files().empty());

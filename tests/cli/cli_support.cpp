@@ -81,9 +81,8 @@ RunResult RunFolder::Run(const std::vector<std::string>& args, const RunOptions&
         // folder can explain where it reads and writes.
         if (chdir(home.c_str()) != 0) _exit(126);
         const int in = open("/dev/null", O_RDONLY);
-        const int out = options.standardOutput.empty()
-                            ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                            : open(options.standardOutput.c_str(), O_WRONLY);
+        const int out = options.standardOutput.empty() ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                                       : open(options.standardOutput.c_str(), O_WRONLY);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
@@ -95,17 +94,15 @@ RunResult RunFolder::Run(const std::vector<std::string>& args, const RunOptions&
             // A write past the limit then fails with an error instead of a signal.
             signal(SIGXFSZ, SIG_IGN);
         }
-        if (options.runAs >= 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.runAs)) != 0 ||
-             setuid(static_cast<uid_t>(options.runAs)) != 0))
+        if (options.runAs >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.runAs)) != 0 ||
+                                   setuid(static_cast<uid_t>(options.runAs)) != 0))
             _exit(125);
         alarm(120);  // a safety net against a hang, far beyond any normal run
         execve(exe.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exited = WIFEXITED(status);
     result.status = result.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
     result.out = ReadFile(outPath);
@@ -284,8 +281,7 @@ Pixels WithTextLayer(Pixels p, const std::vector<std::string>& lines) {
     const int rows = p.height / 16;
     for (size_t i = 1; i <= lines.size(); ++i) {
         const std::string& line = lines[i - 1];
-        DrawCells(p, (cols - static_cast<int>(line.size()) - 1) * 8, (rows - static_cast<int>(i) - 1) * 16,
-                  line);
+        DrawCells(p, (cols - static_cast<int>(line.size()) - 1) * 8, (rows - static_cast<int>(i) - 1) * 16, line);
     }
     return p;
 }

@@ -37,7 +37,9 @@ TEST(PictureInput, FifoOrTooLargeGivesInvalidHandleAndTheTooLargeOneSaysWhy) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("Unhandled Error #258"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("Invalid handle"), std::string::npos) << r.err;
-        const std::string line = "brevolandis: the picture is too large: 16384 x 16385 pixels, more than the limit of 134217728 pixels\n";
+        const std::string line =
+            "brevolandis: the picture is too large: 16384 x 16385 pixels, more than the limit of 134217728 "
+            "pixels\n";
         EXPECT_EQ(r.err.find(line) == 0, c.tooLarge) << r.err;
     }
 }

@@ -10,7 +10,6 @@
 
 #include <fstream>
 
-
 namespace cli {
 namespace {
 
@@ -66,13 +65,14 @@ TEST_P(HelpSwitches, UsageLinesOrPictureRoad) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HelpSwitches,
-    ::testing::Values(HelpCase{{"-h"}, true}, HelpCase{{"-H"}, true}, HelpCase{{"/h"}, true},
-                      HelpCase{{"/H"}, true}, HelpCase{{"/?"}, true}, HelpCase{{"-hat.png"}, true},
-                      HelpCase{{"/?x"}, true}, HelpCase{{"/Help", "me"}, true}, HelpCase{{"-h", "pic.png"}, true},
-                      HelpCase{{"?/"}, false}, HelpCase{{"-x.png"}, false}, HelpCase{{"-"}, false},
-                      HelpCase{{"h"}, false}, HelpCase{{"?"}, false}, HelpCase{{"x-h"}, false}));
+INSTANTIATE_TEST_SUITE_P(Table, HelpSwitches,
+                         ::testing::Values(HelpCase{{"-h"}, true}, HelpCase{{"-H"}, true}, HelpCase{{"/h"}, true},
+                                           HelpCase{{"/H"}, true}, HelpCase{{"/?"}, true},
+                                           HelpCase{{"-hat.png"}, true}, HelpCase{{"/?x"}, true},
+                                           HelpCase{{"/Help", "me"}, true}, HelpCase{{"-h", "pic.png"}, true},
+                                           HelpCase{{"?/"}, false}, HelpCase{{"-x.png"}, false},
+                                           HelpCase{{"-"}, false}, HelpCase{{"h"}, false}, HelpCase{{"?"}, false},
+                                           HelpCase{{"x-h"}, false}));
 
 TEST(HelpSwitches, UsageLinesThatCannotBeWrittenAreAFailure) {
     RunFolder folder;
@@ -155,8 +155,7 @@ TEST_P(TextLayerFiles, LinesDrawnRightAlignedFromTheSecondLastRow) {
     WriteFile(folder / "textlayer.txt", GetParam().file);
 
     ExpectSuccess(folder.Run({"pic.png"}));
-    EXPECT_EQ(Differences(WithTextLayer(picture, GetParam().lines), ReadBmp24(folder / "text_pic.png.bmp")),
-              "");
+    EXPECT_EQ(Differences(WithTextLayer(picture, GetParam().lines), ReadBmp24(folder / "text_pic.png.bmp")), "");
     EXPECT_EQ(ReadFile(folder / "textlayer.txt"), GetParam().file) << "the text layer is only read";
 }
 
@@ -169,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         // However short, the user's last line is drawn.
         LinesCase{"ShortLastLineLf", "A\nB\n", {"A", "B"}},
         LinesCase{"ShortLastLineCrLf", "A\r\nB\r\n", {"A", "B"}},
-        LinesCase{"ShortLastLineWithoutLf", "A\nB", {"A", "B"}},
-        LinesCase{"SingleLineOfOneByte", "A\n", {"A"}},
+        LinesCase{"ShortLastLineWithoutLf", "A\nB", {"A", "B"}}, LinesCase{"SingleLineOfOneByte", "A\n", {"A"}},
         // Without a line feed after it, a last line keeps its CR, drawn as glyph 13.
         LinesCase{"LastLineEndsInCr", "abc\r\nhello\r", {"abc", "hello\r"}},
         LinesCase{"EmptyLineKeepsItsRow", "abc\n\nxyz\n", {"abc", "", "xyz"}},
@@ -178,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"LongLineCutOnTheLeft", "abcdefghijklmnopqrstuvwxyz\n", {"abcdefghijklmnopqrstuvwxyz"}},
         LinesCase{"ControlBytesAreGlyphs", std::string("a\tb\x01\x1b\x7f\n", 7), {std::string("a\tb\x01\x1b\x7f")}},
         LinesCase{"HighBytesAreCodePage437", "\xb0\xb1\xb2\xdb\xc9\xcd\n", {"\xb0\xb1\xb2\xdb\xc9\xcd"}},
-        LinesCase{"MoreLinesThanRows", "one\ntwo\nthree\nfour\nfive\nsix\n",
+        LinesCase{"MoreLinesThanRows",
+                  "one\ntwo\nthree\nfour\nfive\nsix\n",
                   {"one", "two", "three", "four", "five", "six"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -254,12 +253,13 @@ Pixels Jpeg(const fs::path& path) {
     Pixels p;
     tjhandle handle = tjInitDecompress();
     int subsampling = 0, colorspace = 0;
-    EXPECT_EQ(tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(file.data()), file.size(), &p.width,
-                                  &p.height, &subsampling, &colorspace),
+    EXPECT_EQ(tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                                  &p.width, &p.height, &subsampling, &colorspace),
               0);
     p.argb.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
     EXPECT_EQ(tjDecompress2(handle, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
-                            reinterpret_cast<unsigned char*>(p.argb.data()), p.width, p.width * 4, p.height, TJPF_BGRA, 0),
+                            reinterpret_cast<unsigned char*>(p.argb.data()), p.width, p.width * 4, p.height,
+                            TJPF_BGRA, 0),
               0);
     tjDestroy(handle);
     return p;
@@ -285,13 +285,12 @@ TEST_P(PictureFormats, LoadedAndSavedAs24BitBmp) {
 
     ExpectSuccess(folder.Run({GetParam().file}));
     // Only red, green and blue reach the file; alpha is dropped, not blended.
-    EXPECT_EQ(Differences(WithTextLayer(Opaque(source), {"abc", "de"}),
-                          ReadBmp24(folder / GetParam().output)),
-              "");
+    EXPECT_EQ(Differences(WithTextLayer(Opaque(source), {"abc", "de"}), ReadBmp24(folder / GetParam().output)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PictureFormats,
-                         ::testing::Values(FormatCase{"PngWithAlpha", "alpha.png", "text_alpha.png.bmp", PngWithAlpha},
+                         ::testing::Values(FormatCase{"PngWithAlpha", "alpha.png", "text_alpha.png.bmp",
+                                                      PngWithAlpha},
                                            FormatCase{"Jpeg", "photo.jpg", "text_photo.jpg.bmp", Jpeg},
                                            FormatCase{"Gif", "anim.gif", "text_anim.gif.bmp", Gif},
                                            FormatCase{"Bmp", "old.bmp", "text_old.bmp", Bmp}),
@@ -351,7 +350,7 @@ TEST(BundledSample, BuildPutsItBesideTheProgramAndTheToolDrawsIt) {
 TEST(Failures, PictureThatCannotBeLoaded) {
     struct Case {
         const char* name;
-        std::string file;      // written into the folder when not empty
+        std::string file;  // written into the folder when not empty
         std::string contents;
     };
     for (const Case& c : {Case{"missing.png", "", ""}, Case{"fake.png", "fake.png", "not a picture\n"},

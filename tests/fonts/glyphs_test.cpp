@@ -31,8 +31,10 @@ protected:
     }
 
     static void FillAllTables(uint8_t value) {
-        for (auto& t : Fonts8x16) for (auto& row : t) row.fill(value);
-        for (auto& t : Fonts8x32) for (auto& row : t) row.fill(value);
+        for (auto& t : Fonts8x16)
+            for (auto& row : t) row.fill(value);
+        for (auto& t : Fonts8x32)
+            for (auto& row : t) row.fill(value);
         for (auto& row : CapturedFont) row.fill(value);
     }
 };
@@ -44,11 +46,15 @@ TEST_F(GlyphDrawingTest, RowBytesGiveTheirPixelsInEachBitOrder) {
         std::function<void()> draw;
     };
     const Routine lsb16 = {[](uint8_t b) { CapturedFont[3][7] = b; }, [] { DrawGlyphLsb16(1, 2, 9, 7); }};
-    const Routine msb16 = {[](uint8_t b) { Fonts8x16[5 - 2][3][7] = b; },
-                           [] { DrawGlyph16(1, 2, 9, 7, 5); }};
+    const Routine msb16 = {[](uint8_t b) { Fonts8x16[5 - 2][3][7] = b; }, [] { DrawGlyph16(1, 2, 9, 7, 5); }};
     const Routine msb32 = {[](uint8_t b) { Fonts8x32[23 - 22][3][7] = b; },
                            [] { DrawGlyph32(1, 2, 9, 7, 23, False); }};
-    struct Case { const char* name; const Routine& routine; uint8_t bits; std::set<int32_t> xs; };
+    struct Case {
+        const char* name;
+        const Routine& routine;
+        uint8_t bits;
+        std::set<int32_t> xs;
+    };
     const std::vector<Case> cases = {
         {"DrawGlyph16", msb16, 0xC6, {8, 9, 13, 14}},
         {"DrawGlyph32", msb32, 0xC6, {8, 9, 13, 14}},
@@ -83,9 +89,12 @@ TEST_F(GlyphDrawingTest, ZeroBitsKeepWhatTheImageHeld) {
 
 TEST_F(GlyphDrawingTest, CellsAreClippedAtTheImageEdges) {
     FillAllTables(0xFF);
-    struct Case { int32_t row, col; int32_t expectedPixels; int32_t minX; };
-    for (const Case c : {Case{1, 256, 128, 2040}, {2, 1, 0, 0}, {0, 1, 0, 0}, {1, 257, 0, 0},
-                         {1, 0, 0, 0}}) {
+    struct Case {
+        int32_t row, col;
+        int32_t expectedPixels;
+        int32_t minX;
+    };
+    for (const Case c : {Case{1, 256, 128, 2040}, {2, 1, 0, 0}, {0, 1, 0, 0}, {1, 257, 0, 0}, {1, 0, 0, 0}}) {
         const ImageHandle image = Screen(2048, 16);
         DrawGlyph16(c.row, c.col, 5, 65, 2);
         const auto changed = Changed(image, 0);
@@ -110,7 +119,9 @@ TEST_F(GlyphDrawingTest, ColoursGoToSetPixelUnchanged) {
 }
 
 TEST_F(GlyphDrawingTest, TransparencyStepOnAPaletteImageHappensWhateverTheFont) {
-    struct Case { int32_t font, flag, expectedIndex; };
+    struct Case {
+        int32_t font, flag, expectedIndex;
+    };
     for (const Case c : {Case{22, True, 0}, {5, True, 0}, {27, 1, 0}, {22, False, -1}}) {
         const ImageHandle image = Screen(16, 32);
         DrawGlyph32(1, 1, 51, 65, c.font, c.flag);
@@ -120,16 +131,20 @@ TEST_F(GlyphDrawingTest, TransparencyStepOnAPaletteImageHappensWhateverTheFont) 
 
 TEST_F(GlyphDrawingTest, TransparencyStepOnA32BitImageClearsEarlierBlackOnly) {
     for (auto& row : Fonts8x32[0]) row[65] = 0x80;  // column 0 of the glyph
-    struct Case { int32_t font, flag; bool cleared; bool drawn; };
+    struct Case {
+        int32_t font, flag;
+        bool cleared;
+        bool drawn;
+    };
     for (const Case c : {Case{22, True, true, true}, {5, True, true, false}, {22, False, false, true}}) {
         const ImageHandle image = Screen(4, 40, Argb32Mode);
-        ClearImage(0xFF000000);                    // pure black, opaque
-        SetPixelAt(image, 1, 0, 0x40000000);       // pure black, partly transparent
-        SetPixelAt(image, 2, 0, 0xFF000001);       // nearly black
+        ClearImage(0xFF000000);               // pure black, opaque
+        SetPixelAt(image, 1, 0, 0x40000000);  // pure black, partly transparent
+        SetPixelAt(image, 2, 0, 0xFF000001);  // nearly black
         DrawGlyph32(1, 1, 0xFF000000, 65, c.font, c.flag);
         const uint32_t black = c.cleared ? 0x00000000 : 0xFF000000;
         EXPECT_EQ(PixelAt(image, 0, 0), c.drawn ? 0xFF000000 : black) << c.font;  // glyph pixel
-        EXPECT_EQ(PixelAt(image, 0, 35), black);  // below the cell
+        EXPECT_EQ(PixelAt(image, 0, 35), black);                                  // below the cell
         EXPECT_EQ(PixelAt(image, 1, 0), c.cleared ? 0x00000000 : 0x40000000);
         EXPECT_EQ(PixelAt(image, 2, 0), 0xFF000001u);
         EXPECT_EQ(PixelAt(image, 3, 5), black);
@@ -138,12 +153,17 @@ TEST_F(GlyphDrawingTest, TransparencyStepOnA32BitImageClearsEarlierBlackOnly) {
 
 TEST_F(GlyphDrawingTest, FontsOutsideTheRoutinesRangeDrawNothing) {
     FillAllTables(0xFF);
-    struct Case { const char* name; std::function<void(int32_t)> draw; std::vector<int32_t> off, on; };
+    struct Case {
+        const char* name;
+        std::function<void(int32_t)> draw;
+        std::vector<int32_t> off, on;
+    };
     const std::vector<Case> cases = {
-        {"DrawGlyph16", [](int32_t f) { DrawGlyph16(1, 1, 7, 65, f); },
-         {-3, 0, 1, 21, 22, 27, 1000}, {2, 10, 20}},
-        {"DrawGlyph32", [](int32_t f) { DrawGlyph32(1, 1, 7, 65, f, False); },
-         {-3, 0, 1, 2, 20, 21, 28, 1000}, {22, 27}},
+        {"DrawGlyph16", [](int32_t f) { DrawGlyph16(1, 1, 7, 65, f); }, {-3, 0, 1, 21, 22, 27, 1000}, {2, 10, 20}},
+        {"DrawGlyph32",
+         [](int32_t f) { DrawGlyph32(1, 1, 7, 65, f, False); },
+         {-3, 0, 1, 2, 20, 21, 28, 1000},
+         {22, 27}},
     };
     for (const Case& c : cases) {
         for (int32_t f : c.off) {
@@ -158,8 +178,12 @@ TEST_F(GlyphDrawingTest, FontsOutsideTheRoutinesRangeDrawNothing) {
         }
     }
     // Nothing was written to any table either.
-    for (const auto& t : Fonts8x16) for (const auto& row : t) for (uint8_t b : row) ASSERT_EQ(b, 0xFF);
-    for (const auto& t : Fonts8x32) for (const auto& row : t) for (uint8_t b : row) ASSERT_EQ(b, 0xFF);
+    for (const auto& t : Fonts8x16)
+        for (const auto& row : t)
+            for (uint8_t b : row) ASSERT_EQ(b, 0xFF);
+    for (const auto& t : Fonts8x32)
+        for (const auto& row : t)
+            for (uint8_t b : row) ASSERT_EQ(b, 0xFF);
 }
 
 TEST_F(GlyphDrawingTest, CapturedFontIsEmptyUntilCaptured) {
@@ -195,7 +219,9 @@ TEST_F(GlyphDrawingTest, CaptureFontOnAPaletteImageHoldsTheBuiltInGlyphs) {
 }
 
 TEST_F(GlyphDrawingTest, CaptureFontReadsOnlyWhatTheImageHolds) {
-    struct Case { int32_t width, height, mode; };
+    struct Case {
+        int32_t width, height, mode;
+    };
     for (const Case c : {Case{8, 16, Argb32Mode}, {4, 8, PaletteMode}}) {
         CapturedFont = {};
         Screen(c.width, c.height, c.mode);

@@ -57,9 +57,17 @@ TEST_F(GlyphStripsTest, EachGlyphOfAn8x16StripIsInTheColourOfItsCode) {
 }
 
 TEST_F(GlyphStripsTest, An8x32StripHoldsItsGlyphsInOneColourOnIndex0) {
-    struct Case { int32_t font; uint32_t colour; uint32_t transparent; };
-    for (const Case c : {Case{22, 51, 0}, {23, 51, 0}, {24, 51, 0}, {25, 46, static_cast<uint32_t>(-1)},
-                         {26, 46, static_cast<uint32_t>(-1)}, {27, 46, static_cast<uint32_t>(-1)}}) {
+    struct Case {
+        int32_t font;
+        uint32_t colour;
+        uint32_t transparent;
+    };
+    for (const Case c : {Case{22, 51, 0},
+                         {23, 51, 0},
+                         {24, 51, 0},
+                         {25, 46, static_cast<uint32_t>(-1)},
+                         {26, 46, static_cast<uint32_t>(-1)},
+                         {27, 46, static_cast<uint32_t>(-1)}}) {
         SCOPED_TRACE("font " + std::to_string(c.font));
         ExpectStripPixels(GlyphStrips[c.font], 32, c.transparent, [&](int32_t x, int32_t y) {
             return GlyphBit(Fonts8x32[c.font - 22][y][x / 8], x) ? c.colour : 0u;
@@ -86,7 +94,10 @@ TEST_F(GlyphStripsTest, StripsAreRenderedInStartUpOrder) {
 
 TEST_F(GlyphStripsTest, CopiedCellsAreTransparentOrOpaqueByFont) {
     // The blank glyph 32: font 22 leaves Canvas as it was, font 25 writes opaque black.
-    struct Case { int32_t font; uint32_t expected; };
+    struct Case {
+        int32_t font;
+        uint32_t expected;
+    };
     for (const Case c : {Case{22, 0xFF224466}, {25, 0xFF000000}}) {
         Canvas = NewImage(16, 32, Argb32Mode);
         SelectScreen(Canvas);

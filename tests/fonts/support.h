@@ -59,7 +59,6 @@ inline bool UnexpectedError(const screen::ErrorReport& report) {
     return true;
 }
 
-
 // A glyph data text of 19 x 4096 items: item k has value(k) and prefix(k).
 template <typename Value, typename Prefix>
 std::string MakeGlyphText(Value value, Prefix prefix) {

@@ -19,7 +19,14 @@ protected:
 // The real data's prefixes: "&h" in the blocks of fonts 3, 7, 8, 9, 12, 13, 14 and 15.
 std::string PrefixOfBlock(int32_t k) {
     switch (2 + k / 4096) {
-    case 3: case 7: case 8: case 9: case 12: case 13: case 14: case 15: return "&h";
+    case 3:
+    case 7:
+    case 8:
+    case 9:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return "&h";
     default: return "&H";
     }
 }
@@ -29,9 +36,11 @@ TEST_F(FontTablesTest, EveryItemLandsInItsFontRowAndCode) {
     screen::SetDataText(MakeGlyphText([](int32_t k) { return k % 256; }, PrefixOfBlock));
     BuildFonts8x16();
 
-    struct Case { int32_t item, font, row, code; };
-    for (const Case& c : std::vector<Case>{{0, 2, 0, 0}, {16, 2, 0, 1}, {4095, 2, 15, 255},
-                                          {4096, 3, 0, 0}, {77823, 20, 15, 255}}) {
+    struct Case {
+        int32_t item, font, row, code;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, 2, 0, 0}, {16, 2, 0, 1}, {4095, 2, 15, 255}, {4096, 3, 0, 0}, {77823, 20, 15, 255}}) {
         EXPECT_EQ(Fonts8x16[c.font - 2][c.row][c.code], c.item % 256) << "item " << c.item;
     }
     // And all of them, fonts 10, 11 and 16 included.
@@ -50,9 +59,8 @@ TEST_P(GlyphPrefixTest, GivesTheRowBytesOfTheText) {
     const std::array<uint8_t, 16> glyph1 = {0x00, 0x00, 0x3C, 0x42, 0x81, 0xE7, 0xA5, 0x99,
                                             0x81, 0x99, 0x42, 0x3C, 0x00, 0x00, 0x00, 0x00};
     const std::string prefix = GetParam();
-    screen::SetDataText(MakeGlyphText(
-        [&](int32_t k) { return k >= 16 && k < 32 ? glyph1[k - 16] : 0; },
-        [&](int32_t k) { return k < 32 ? prefix : std::string("&H"); }));
+    screen::SetDataText(MakeGlyphText([&](int32_t k) { return k >= 16 && k < 32 ? glyph1[k - 16] : 0; },
+                                      [&](int32_t k) { return k < 32 ? prefix : std::string("&H"); }));
     BuildFonts8x16();
     for (int32_t r = 0; r < 16; ++r) {
         EXPECT_EQ(Fonts8x16[0][r][0], 0) << "row " << r;
@@ -63,7 +71,10 @@ TEST_P(GlyphPrefixTest, GivesTheRowBytesOfTheText) {
 INSTANTIATE_TEST_SUITE_P(BothPrefixes, GlyphPrefixTest, ::testing::Values("&H", "&h"));
 
 TEST_F(FontTablesTest, BadDataRaisesTheScreenLayersErrors) {
-    struct Case { std::string text; int32_t firstError; };
+    struct Case {
+        std::string text;
+        int32_t firstError;
+    };
     std::string tooShort = MakeGlyphText([](int32_t) { return 0x11; }, PrefixOfBlock);
     tooShort.resize(tooShort.size() - 5);
     std::string tooLarge = "&H12C," + MakeGlyphText([](int32_t) { return 0x11; }, PrefixOfBlock).substr(5);
@@ -83,9 +94,9 @@ TEST_F(FontTablesTest, DoublesEveryRowOfItsSourceFont) {
     // Glyph 65 of font 9 as the system carries it, and its doubled form in font 22.
     const std::array<uint8_t, 16> a9 = {0x00, 0x00, 0x10, 0x10, 0x28, 0x28, 0x28, 0x44,
                                         0x44, 0x7C, 0x82, 0x82, 0x82, 0x00, 0x00, 0x00};
-    const std::array<uint8_t, 32> a22 = {
-        0x00, 0x00, 0x00, 0x00, 0x10, 0x10, 0x10, 0x10, 0x28, 0x28, 0x28, 0x28, 0x28, 0x28, 0x44, 0x44,
-        0x44, 0x44, 0x7C, 0x7C, 0x82, 0x82, 0x82, 0x82, 0x82, 0x82, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::array<uint8_t, 32> a22 = {0x00, 0x00, 0x00, 0x00, 0x10, 0x10, 0x10, 0x10, 0x28, 0x28, 0x28,
+                                         0x28, 0x28, 0x28, 0x44, 0x44, 0x44, 0x44, 0x7C, 0x7C, 0x82, 0x82,
+                                         0x82, 0x82, 0x82, 0x82, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     // Every 8x16 font a distinct pattern, so a wrong source shows.
     for (int32_t f = 2; f <= 20; ++f)
         for (int32_t r = 0; r < 16; ++r)
@@ -96,7 +107,9 @@ TEST_F(FontTablesTest, DoublesEveryRowOfItsSourceFont) {
     BuildFonts8x32();
 
     for (int32_t r = 0; r < 32; ++r) EXPECT_EQ(Fonts8x32[0][r][65], a22[r]) << "row " << r;
-    struct Pair { int32_t font, source; };
+    struct Pair {
+        int32_t font, source;
+    };
     for (const Pair p : {Pair{22, 9}, {23, 6}, {24, 8}, {25, 18}, {26, 19}, {27, 20}}) {
         for (int32_t r = 0; r < 32; ++r)
             for (int32_t n = 0; n < 256; ++n)

@@ -36,8 +36,8 @@ protected:
     }
 
     // The canvas as the copies should leave it: cell by cell, pixel by pixel.
-    static std::vector<uint32_t> ExpectedCanvas(int32_t row, int32_t col, const std::string& text,
-                                                int32_t font, int32_t height) {
+    static std::vector<uint32_t> ExpectedCanvas(int32_t row, int32_t col, const std::string& text, int32_t font,
+                                                int32_t height) {
         const screen::Image& strip = ImageOf(GlyphStrips[font]);
         std::vector<uint32_t> canvas(64 * 80, Marker);
         for (size_t i = 0; i < text.size(); ++i) {
@@ -60,7 +60,12 @@ protected:
 using PutTextRoutine = void (*)(int32_t, int32_t, const std::string&, int32_t);
 
 TEST_F(PutTextTest, CopiesOneGlyphCellPerCharacter) {
-    struct Case { const char* name; PutTextRoutine put; int32_t height, font, row, col; std::string text; };
+    struct Case {
+        const char* name;
+        PutTextRoutine put;
+        int32_t height, font, row, col;
+        std::string text;
+    };
     const std::vector<Case> cases = {
         {"32 from a 16-row strip", PutText32, 32, 5, 1, 1, "AB"},
         {"32 transparent", PutText32, 32, 22, 2, 3, "Hi!"},
@@ -98,10 +103,20 @@ TEST_F(PutTextTest, DrawsOnCanvasAndLeavesTheDestinationAlone) {
 }
 
 TEST_F(PutTextTest, EmptyTextOrAFontWithoutStripDoesNothing) {
-    struct Case { std::string text; int32_t font; ImageHandle canvas; };
+    struct Case {
+        std::string text;
+        int32_t font;
+        ImageHandle canvas;
+    };
     // An empty text calls nothing, so not even a bad Canvas is noticed.
-    for (const Case& c : {Case{"", 25, Canvas}, {"", 21, 0}, {"ab", 0, Canvas}, {"ab", 1, Canvas},
-                          {"ab", 21, Canvas}, {"ab", 28, Canvas}, {"ab", -1, Canvas}, {"ab", 100000, Canvas}}) {
+    for (const Case& c : {Case{"", 25, Canvas},
+                          {"", 21, 0},
+                          {"ab", 0, Canvas},
+                          {"ab", 1, Canvas},
+                          {"ab", 21, Canvas},
+                          {"ab", 28, Canvas},
+                          {"ab", -1, Canvas},
+                          {"ab", 100000, Canvas}}) {
         const ImageHandle saved = Canvas;
         Canvas = c.canvas;
         ErrorRecorder errors{UnexpectedError};
@@ -114,8 +129,14 @@ TEST_F(PutTextTest, EmptyTextOrAFontWithoutStripDoesNothing) {
 
 TEST(PrintCellTest, PrintsAtTheCellsTopLeftPixel) {
     using PrintRoutine = void (*)(int32_t, int32_t, const std::string&);
-    struct Case { PrintRoutine print; int32_t height; int32_t mode; uint32_t fg, bg; };
-    for (const Case c : {Case{PrintCell16, 16, PaletteMode, 14, 1}, {PrintCell32, 32, PaletteMode, 14, 1},
+    struct Case {
+        PrintRoutine print;
+        int32_t height;
+        int32_t mode;
+        uint32_t fg, bg;
+    };
+    for (const Case c : {Case{PrintCell16, 16, PaletteMode, 14, 1},
+                         {PrintCell32, 32, PaletteMode, 14, 1},
                          {PrintCell16, 16, Argb32Mode, 0xFFFFFFFF, 0x00000000},
                          {PrintCell32, 32, Argb32Mode, 0xFF00FF00, 0xFF0000FF}}) {
         const std::string text("Ab\x01\0", 4);

@@ -112,7 +112,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 int RunGenerator(const std::string& arguments) {
-    const int status = std::system((std::string("'") + MAKE_FRAMES_EXE + "' " + arguments + " >/dev/null 2>&1").c_str());
+    const int status =
+        std::system((std::string("'") + MAKE_FRAMES_EXE + "' " + arguments + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -172,7 +173,9 @@ TEST(FrameGenerator, FailsWithoutFolderOrWhenTheFolderCannotBeMade) {
 
 TEST(FrameGenerator, ContactSheetsOnRequest) {
     TempDir dir;
-    ASSERT_EQ(RunGenerator("'" + (dir.path / "frames").string() + "' --sheets '" + (dir.path / "sheets").string() + "'"), 0);
+    ASSERT_EQ(
+        RunGenerator("'" + (dir.path / "frames").string() + "' --sheets '" + (dir.path / "sheets").string() + "'"),
+        0);
     int sheets = 0;
     for (const auto& entry : fs::directory_iterator(dir.path / "sheets")) {
         const Picture sheet = Decode(entry.path().string());
@@ -231,10 +234,8 @@ TEST(FrameFiles, BackgroundTransparentFigureOpaque) {
             // The figure covers a fair part of the picture and is solid.
             EXPECT_GT(opaque, p.width * p.height / 12) << name;
             EXPECT_LT(opaque, p.width * p.height * 2 / 3) << name;
-            if (s.walker)
-                EXPECT_EQ(partial, 0) << name;  // a GIF pixel is transparent or not
-            else
-                EXPECT_LT(partial, opaque / 4) << name;
+            if (s.walker) EXPECT_EQ(partial, 0) << name;  // a GIF pixel is transparent or not
+            else EXPECT_LT(partial, opaque / 4) << name;
             EXPECT_EQ(partialInside, 0) << name << ": partial alpha away from the outline";
         }
     }
@@ -268,7 +269,8 @@ TEST(FrameFiles, LoopsMoveEveryFrameAndCloseSmoothly) {
         double farthest = 0;  // how far the loop ever gets from its first frame
         for (int i = 1; i < s.count; ++i) farthest = std::max(farthest, Distance(frames[0], frames[i]));
         EXPECT_GT(Difference(frames[s.count - 1], frames[0]), 0) << s.prefix << ": last frame repeats the first";
-        EXPECT_LE(closing, largestStep * 1.1) << s.prefix << ": the step from the last frame back to the first jumps";
+        EXPECT_LE(closing, largestStep * 1.1)
+            << s.prefix << ": the step from the last frame back to the first jumps";
         EXPECT_LT(closing * 2, farthest) << s.prefix << ": the last frame is not near the first";
     }
 }
@@ -329,7 +331,8 @@ TEST(FrameFiles, GifsHoldOneImageAndTheTransparentIndexInTheirControlBlock) {
             EXPECT_LT(gcb.TransparentColor, map->ColorCount) << name;
             // The corners are background, and the background is the transparent index.
             const int w = image.ImageDesc.Width, h = image.ImageDesc.Height;
-            for (int at : {0, w - 1, (h - 1) * w, h * w - 1}) EXPECT_EQ(image.RasterBits[at], gcb.TransparentColor) << name;
+            for (int at : {0, w - 1, (h - 1) * w, h * w - 1})
+                EXPECT_EQ(image.RasterBits[at], gcb.TransparentColor) << name;
             // The figure uses other entries.
             const long figure = std::count_if(image.RasterBits, image.RasterBits + w * h,
                                               [&](GifByteType v) { return v != gcb.TransparentColor; });

@@ -32,7 +32,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 }
 
 // Names of the entries added, removed or changed between two snapshots.
-std::string Changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+std::string Changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
     std::string changes;
     for (const auto& [name, bytes] : after) {
         const auto was = before.find(name);
@@ -50,7 +51,8 @@ int Unprivileged() { return geteuid() == 0 ? 65534 : -1; }
 
 // Lets the unprivileged user reach the run folder (mkdtemp made its parent private).
 void OpenToEveryone(const RunFolder& folder) {
-    fs::permissions(folder.dir().parent_path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(folder.dir().parent_path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(folder.dir(), fs::perms::all);
 }
 
@@ -115,56 +117,80 @@ std::optional<SmallDisk> disk;
 const BadInput kCases[] = {
     {"MissingPicture",
      [](const RunFolder& f, RunOptions&) { return WriteFile(f / "textlayer.txt", "abc\n"), std::string(); },
-     {"pic.png"}, 258, "Invalid handle", {}},
+     {"pic.png"},
+     258,
+     "Invalid handle",
+     {}},
     {"EmptyPicture",
      [](const RunFolder& f, RunOptions&) {
          WriteFile(f / "pic.png", "");
          WriteFile(f / "textlayer.txt", "abc\n");
          return std::string();
      },
-     {"pic.png"}, 258, "Invalid handle", {}},
+     {"pic.png"},
+     258,
+     "Invalid handle",
+     {}},
     {"TruncatedPng",
      [](const RunFolder& f, RunOptions&) {
          WriteFile(f / "pic.png", TruncatedPng(f));
          WriteFile(f / "textlayer.txt", "abc\n");
          return std::string();
      },
-     {"pic.png"}, 258, "Invalid handle", {}},
+     {"pic.png"},
+     258,
+     "Invalid handle",
+     {}},
     {"TextFileRenamedPng",
      [](const RunFolder& f, RunOptions&) {
          WriteFile(f / "pic.png", "Dear user,\nthis is a letter, not a picture.\n");
          WriteFile(f / "textlayer.txt", "abc\n");
          return std::string();
      },
-     {"pic.png"}, 258, "Invalid handle", {}},
+     {"pic.png"},
+     258,
+     "Invalid handle",
+     {}},
     {"HugeDeclaredSize",
      [](const RunFolder& f, RunOptions&) {
          WriteFile(f / "pic.png", HugePngHeader());
          WriteFile(f / "textlayer.txt", "abc\n");
          return std::string();
      },
-     {"pic.png"}, 258, "Invalid handle", {}},
+     {"pic.png"},
+     258,
+     "Invalid handle",
+     {}},
     {"FolderAsPicture",
      [](const RunFolder& f, RunOptions&) {
          fs::create_directory(f / "pic.png");
          WriteFile(f / "textlayer.txt", "abc\n");
          return std::string();
      },
-     {"pic.png"}, 258, "Invalid handle", {}},
+     {"pic.png"},
+     258,
+     "Invalid handle",
+     {}},
     {"EmptyTextLayer",
      [](const RunFolder& f, RunOptions&) {
          WritePicture(f);
          WriteFile(f / "textlayer.txt", "");
          return std::string();
      },
-     {"pic.png"}, 62, "Input past end of file", {}},
+     {"pic.png"},
+     62,
+     "Input past end of file",
+     {}},
     {"TextLayerIsAFolder",
      [](const RunFolder& f, RunOptions&) {
          WritePicture(f);
          fs::create_directory(f / "textlayer.txt");
          return std::string();
      },
-     {"pic.png"}, 70, "Permission denied", {}},
+     {"pic.png"},
+     70,
+     "Permission denied",
+     {}},
     {"TextLayerUnreadable",
      [](const RunFolder& f, RunOptions& o) {
          WritePicture(f);
@@ -174,7 +200,10 @@ const BadInput kCases[] = {
          o.runAs = Unprivileged();
          return std::string();
      },
-     {"pic.png"}, 70, "Permission denied", {}},
+     {"pic.png"},
+     70,
+     "Permission denied",
+     {}},
     {"HundredAndOneLines",
      [](const RunFolder& f, RunOptions&) {
          WritePicture(f);
@@ -183,21 +212,30 @@ const BadInput kCases[] = {
          WriteFile(f / "textlayer.txt", text);
          return std::string();
      },
-     {"pic.png"}, 9, "Subscript out of range", {}},
+     {"pic.png"},
+     9,
+     "Subscript out of range",
+     {}},
     {"LineOf100000Bytes",
      [](const RunFolder& f, RunOptions&) {
          WritePicture(f);
          WriteFile(f / "textlayer.txt", "short\n" + LongLine() + "\n");
          return std::string();
      },
-     {"pic.png"}, 0, "", {"short", LongLine()}},
+     {"pic.png"},
+     0,
+     "",
+     {"short", LongLine()}},
     {"BinaryBytes",
      [](const RunFolder& f, RunOptions&) {
          WritePicture(f);
          WriteFile(f / "textlayer.txt", BinaryBytes() + "\n" + std::string("\0\r\n", 3));
          return std::string();
      },
-     {"pic.png"}, 0, "", {BinaryBytes(), std::string(1, '\0')}},
+     {"pic.png"},
+     0,
+     "",
+     {BinaryBytes(), std::string(1, '\0')}},
     {"OutputFolderNotWritable",
      [](const RunFolder& f, RunOptions& o) {
          WritePicture(f);
@@ -208,7 +246,10 @@ const BadInput kCases[] = {
          o.runAs = Unprivileged();
          return std::string();
      },
-     {"pic.png"}, 70, "Permission denied", {}},
+     {"pic.png"},
+     70,
+     "Permission denied",
+     {}},
     {"ReadOnlyOutputFile",
      [](const RunFolder& f, RunOptions& o) {
          WritePicture(f);
@@ -220,7 +261,10 @@ const BadInput kCases[] = {
          o.runAs = Unprivileged();
          return std::string();
      },
-     {"pic.png"}, 70, "Permission denied", {}},
+     {"pic.png"},
+     70,
+     "Permission denied",
+     {}},
     {"WritableOutputFileInReadOnlyFolder",
      [](const RunFolder& f, RunOptions& o) {
          WritePicture(f);
@@ -233,7 +277,10 @@ const BadInput kCases[] = {
          o.runAs = Unprivileged();
          return std::string();
      },
-     {"pic.png"}, 0, "", {"abc"}},
+     {"pic.png"},
+     0,
+     "",
+     {"abc"}},
     {"FullDisk",
      [](const RunFolder& f, RunOptions&) {
          fs::create_directory(f / "sub");
@@ -245,7 +292,11 @@ const BadInput kCases[] = {
          disk.emplace().at = f / "text_sub";
          return std::string();
      },
-     {"sub/pic.png"}, 68, "Device unavailable", {}, "text_sub/pic.png.bmp"},
+     {"sub/pic.png"},
+     68,
+     "Device unavailable",
+     {},
+     "text_sub/pic.png.bmp"},
 };
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {
@@ -284,7 +335,9 @@ TEST_P(BadInputs, ReportedOrWorkingAndNothingElseTouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputs, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BadInput>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace cli

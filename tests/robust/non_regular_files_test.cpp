@@ -34,11 +34,10 @@ TEST_P(NonRegularTextLayer, IsRefusedWithDeviceUnavailable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NonRegularTextLayer,
-    ::testing::Values(OddFileCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
-                      OddFileCase{"LinkToDevZero",
-                                  [](const fs::path& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
-                      OddFileCase{"LinkToDevNull",
-                                  [](const fs::path& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); }}),
+    ::testing::Values(
+        OddFileCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+        OddFileCase{"LinkToDevZero", [](const fs::path& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+        OddFileCase{"LinkToDevNull", [](const fs::path& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); }}),
     [](const ::testing::TestParamInfo<OddFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -70,9 +70,15 @@ void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 const FrameCase kCases[] = {
     {"AllFrameFilesMissing",
-     {{0, 0, Damage::Missing}, {1, 0, Damage::Missing}, {2, 0, Damage::Missing}, {3, 0, Damage::Missing},
+     {{0, 0, Damage::Missing},
+      {1, 0, Damage::Missing},
+      {2, 0, Damage::Missing},
+      {3, 0, Damage::Missing},
       {4, 0, Damage::Missing}},
-     {InvalidHandle, InvalidHandle}, 3, {}, 3 * 15},
+     {InvalidHandle, InvalidHandle},
+     3,
+     {},
+     3 * 15},
     {"FirstWalkerFrameEmpty", {{0, 1, Damage::Empty}}, {InvalidHandle, InvalidHandle}, 2, {}, 2 * 3},
     {"FirstWalkerFrameNotAPicture", {{0, 1, Damage::Text}}, {InvalidHandle, InvalidHandle}, 2, {}, 2 * 3},
     // Frame 5 of the typing robot is first copied in the fifth frame; nothing else fails.
@@ -150,6 +156,8 @@ TEST_P(BrokenFrameFiles, RaiseInvalidHandleWhereUsedAndNeverCrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenFrameFiles, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FrameCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

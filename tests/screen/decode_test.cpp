@@ -57,7 +57,9 @@ Bytes Stored(const Bytes& raw) {
     return z;
 }
 
-int Channels(int colorType) { return colorType == 0 ? 1 : colorType == 2 ? 3 : colorType == 3 ? 1 : colorType == 4 ? 2 : 4; }
+int Channels(int colorType) {
+    return colorType == 0 ? 1 : colorType == 2 ? 3 : colorType == 3 ? 1 : colorType == 4 ? 2 : 4;
+}
 
 int Paeth(int a, int b, int c) {
     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -70,7 +72,11 @@ Bytes Filter(const Bytes& row, const Bytes& prior, int type, int bpp) {
     out[0] = static_cast<unsigned char>(type);
     for (size_t i = 0; i < row.size(); ++i) {
         const int a = i >= size_t(bpp) ? row[i - bpp] : 0, b = prior[i], c = i >= size_t(bpp) ? prior[i - bpp] : 0;
-        const int predictor = type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : Paeth(a, b, c);
+        const int predictor = type == 0   ? 0
+                              : type == 1 ? a
+                              : type == 2 ? b
+                              : type == 3 ? (a + b) / 2
+                                          : Paeth(a, b, c);
         out[i + 1] = static_cast<unsigned char>(row[i] - predictor);
     }
     return out;
@@ -105,7 +111,8 @@ Bytes MakePng(const PngCase& c, Lcg& random) {
             for (int ch = 0; ch < channels; ++ch, bit += c.depth) {
                 const uint32_t s = samples[size_t(y)][size_t(x * channels + ch)];
                 if (c.depth == 16) {
-                    row[bit / 8] = static_cast<unsigned char>(s >> 8), row[bit / 8 + 1] = static_cast<unsigned char>(s);
+                    row[bit / 8] = static_cast<unsigned char>(s >> 8),
+                              row[bit / 8 + 1] = static_cast<unsigned char>(s);
                 } else {
                     row[bit / 8] |= static_cast<unsigned char>(s << (8 - c.depth - bit % 8));
                 }
@@ -142,7 +149,8 @@ Bytes MakePng(const PngCase& c, Lcg& random) {
     if (c.trns) {
         Bytes trns;
         if (c.colorType == 3) {
-            for (uint32_t i = 0; i <= std::min(maxSample, 200u); ++i) trns.push_back(static_cast<unsigned char>(random.Next()));
+            for (uint32_t i = 0; i <= std::min(maxSample, 200u); ++i)
+                trns.push_back(static_cast<unsigned char>(random.Next()));
         } else {
             for (int ch = 0; ch < channels; ++ch) {
                 const uint32_t s = samples[0][size_t(ch)];
@@ -163,7 +171,8 @@ std::vector<uint32_t> StbArgb(const Bytes& file, int& width, int& height) {
     std::vector<uint32_t> argb;
     if (p == nullptr) return argb;
     for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
-        argb.push_back(uint32_t(p[4 * i + 3]) << 24 | uint32_t(p[4 * i]) << 16 | uint32_t(p[4 * i + 1]) << 8 | p[4 * i + 2]);
+        argb.push_back(uint32_t(p[4 * i + 3]) << 24 | uint32_t(p[4 * i]) << 16 | uint32_t(p[4 * i + 1]) << 8 |
+                       p[4 * i + 2]);
     stbi_image_free(p);
     return argb;
 }
@@ -192,7 +201,8 @@ TEST(PngDecoder, SamePixelsAsTheGeneralDecoderForEveryKindOfPng) {
     for (const PngCase& c : PngCases()) {
         const Bytes png = MakePng(c, random);
         const std::string what = std::string(c.name) + " type " + std::to_string(c.colorType) + " depth " +
-                                 std::to_string(c.depth) + (c.trns ? " tRNS" : "") + (c.interlaced ? " interlaced" : "");
+                                 std::to_string(c.depth) + (c.trns ? " tRNS" : "") +
+                                 (c.interlaced ? " interlaced" : "");
         int width = 0, height = 0;
         const std::vector<uint32_t> expected = StbArgb(png, width, height);
         ASSERT_FALSE(expected.empty()) << what;
@@ -209,7 +219,8 @@ Bytes ReadBytes(const std::filesystem::path& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-const std::filesystem::path Corpus = std::filesystem::path(BREVOLANDIS_SOURCE_DIR) / "tests/fuzz/corpus/load_save_bmp";
+const std::filesystem::path Corpus =
+    std::filesystem::path(BREVOLANDIS_SOURCE_DIR) / "tests/fuzz/corpus/load_save_bmp";
 
 // Every PNG of the fuzz corpus (broken ones included) that both decoders
 // read gives identical pixels; the named seeds must be read by libspng
@@ -225,8 +236,8 @@ TEST(FastDecoders, AgreeWithTheGeneralDecoderOnTheCorpus) {
         const bool png = screen::IsPng(file.data(), file.size()), jpeg = screen::IsJpeg(file.data(), file.size());
         const bool seed = name.find('.') != std::string::npos;  // named by hand, not by the fuzzer
         if (!png && !(jpeg && seed)) continue;
-        const screen::Decoded decoded = png ? screen::DecodePng(file.data(), file.size())
-                                            : screen::DecodeJpeg(file.data(), file.size());
+        const screen::Decoded decoded =
+            png ? screen::DecodePng(file.data(), file.size()) : screen::DecodeJpeg(file.data(), file.size());
         if (name == "cmyk.jpg") {  // no RGB from the library: the general decoder reads it
             EXPECT_EQ(decoded.status, screen::DecodeStatus::Failed);
             EXPECT_EQ(screen::DecodeGeneral(file.data(), file.size()).status, screen::DecodeStatus::Decoded);

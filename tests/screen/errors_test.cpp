@@ -12,12 +12,19 @@ namespace {
 class ErrorsTest : public ScreenTest {};
 
 TEST(ErrorMessage, NumbersAndMessages) {
-    const std::pair<int32_t, const char*> table[] = {
-        {4, "Out of DATA"},          {5, "Illegal function call"},   {9, "Subscript out of range"},
-        {52, "Bad file name or number"}, {53, "File not found"},      {54, "Bad file mode"},
-        {55, "File already open"},   {62, "Input past end of file"}, {64, "Bad file name"},
-        {68, "Device unavailable"},  {70, "Permission denied"},      {76, "Path not found"},
-        {258, "Invalid handle"}};
+    const std::pair<int32_t, const char*> table[] = {{4, "Out of DATA"},
+                                                     {5, "Illegal function call"},
+                                                     {9, "Subscript out of range"},
+                                                     {52, "Bad file name or number"},
+                                                     {53, "File not found"},
+                                                     {54, "Bad file mode"},
+                                                     {55, "File already open"},
+                                                     {62, "Input past end of file"},
+                                                     {64, "Bad file name"},
+                                                     {68, "Device unavailable"},
+                                                     {70, "Permission denied"},
+                                                     {76, "Path not found"},
+                                                     {258, "Invalid handle"}};
     for (auto [number, message] : table) EXPECT_STREQ(screen::ErrorMessage(number), message);
 }
 
@@ -35,8 +42,9 @@ TEST_F(ErrorsTest, SubscriptCheckRaisesNineOutsideTheBoundsOnly) {
     const struct {
         int64_t index, lowest, highest;
         bool inRange;
-    } cases[] = {{1, 1, 100, true},   {100, 1, 100, true}, {0, 1, 100, false},       {101, 1, 100, false},
-                 {-5, -5, -5, true}, {7, 8, 7, false},    {INT64_MIN, 0, 0, false}, {INT64_MAX, 0, INT64_MAX, true}};
+    } cases[] = {
+        {1, 1, 100, true},  {100, 1, 100, true}, {0, 1, 100, false},       {101, 1, 100, false},
+        {-5, -5, -5, true}, {7, 8, 7, false},    {INT64_MIN, 0, 0, false}, {INT64_MAX, 0, INT64_MAX, true}};
     for (const auto& c : cases) {
         const int line = __LINE__ + 1;
         EXPECT_EQ(CheckSubscript(c.index, c.lowest, c.highest), c.inRange) << c.index;
@@ -92,17 +100,19 @@ TEST_P(ProgramEndStatus, IsOneOnlyWhenAnErrorWasRaised) {
         ::testing::ExitedWithCode(c.status), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, ProgramEndStatus,
-    ::testing::Values(EndCase{"EndProgramWithoutError", false, false, false, 0},
-                      EndCase{"EndProgramAfterYes", true, false, false, 1},
-                      EndCase{"EndAfterKeyPressWithoutError", false, false, true, 0},
-                      EndCase{"EndAfterKeyPressAfterYes", true, false, true, 1},
-                      EndCase{"EndProgramAfterForgetting", true, true, false, 0}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Errors, ProgramEndStatus,
+                         ::testing::Values(EndCase{"EndProgramWithoutError", false, false, false, 0},
+                                           EndCase{"EndProgramAfterYes", true, false, false, 1},
+                                           EndCase{"EndAfterKeyPressWithoutError", false, false, true, 0},
+                                           EndCase{"EndAfterKeyPressAfterYes", true, false, true, 1},
+                                           EndCase{"EndProgramAfterForgetting", true, true, false, 0}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ErrorsTest, DefaultDecisionWithoutAWindowPrintsAndSaysNo) {
-    const screen::ErrorReport report{5, "Unhandled Error #5 - x", "Line: 1 (in main module)\nIllegal function call\nContinue?"};
+    const screen::ErrorReport report{5, "Unhandled Error #5 - x",
+                                     "Line: 1 (in main module)\nIllegal function call\nContinue?"};
     ::testing::internal::CaptureStderr();
     const bool goOn = screen::DefaultErrorDecision(report);
     const std::string printed = ::testing::internal::GetCapturedStderr();

@@ -34,7 +34,12 @@ std::string TinyGif(int width = 3, int height = 1) {
     word(height);
     gif += "\x81";  // global colour table of 4 entries
     gif += std::string("\0\0", 2);
-    gif += std::string("\x10\x20\x30" "\xff\x00\x00" "\x00\x00\xff" "\xff\xff\xff", 12);
+    gif += std::string(
+        "\x10\x20\x30"
+        "\xff\x00\x00"
+        "\x00\x00\xff"
+        "\xff\xff\xff",
+        12);
     gif += std::string("\x21\xf9\x04\x01\x00\x00\x01\x00", 8);  // transparent index 1
     gif += '\x2c';
     word(0);
@@ -42,7 +47,7 @@ std::string TinyGif(int width = 3, int height = 1) {
     word(3);
     word(1);
     gif += '\0';
-    gif += '\x02';  // minimum code size
+    gif += '\x02';                              // minimum code size
     const int codes[] = {4, 0, 4, 1, 4, 2, 5};  // clear, 0, clear, 1, clear, 2, end
     std::string data;
     uint32_t bits = 0;
@@ -159,8 +164,8 @@ TEST_F(LoadImageTest, JpegHuffmanTableTooLargeIsRefusedAndAGoodOneStillLoads) {
         std::string bytes;
         bool loads;
     };
-    for (const Case& c : {Case{"good.jpg", good, true}, Case{"bad.jpg", bad, false},
-                          Case{"commented.jpg", commented, true}}) {
+    for (const Case& c :
+         {Case{"good.jpg", good, true}, Case{"bad.jpg", bad, false}, Case{"commented.jpg", commented, true}}) {
         Write(c.name, c.bytes);
         const ImageHandle image = LoadImage(Path(c.name));
         EXPECT_EQ(image < -1, c.loads) << c.name;
@@ -238,10 +243,10 @@ std::string Psd(const std::string& channelBytes) {
     std::string psd = "8BPS";
     psd += std::string("\0\x01", 2) + std::string(6, '\0');
     psd += std::string("\0", 1) + char(channelBytes.size());  // channels
-    psd += std::string("\0\0\0\x01\0\0\0\x01", 8);          // height, width
-    psd += std::string("\0\x08\0\x03", 4);                     // depth 8, RGB
-    psd += std::string(12, '\0');                                 // no colour data, resources, layers
-    psd += std::string("\0\0", 2);                               // raw
+    psd += std::string("\0\0\0\x01\0\0\0\x01", 8);            // height, width
+    psd += std::string("\0\x08\0\x03", 4);                    // depth 8, RGB
+    psd += std::string(12, '\0');                             // no colour data, resources, layers
+    psd += std::string("\0\0", 2);                            // raw
     return psd + channelBytes;
 }
 
@@ -250,21 +255,21 @@ std::string Psd(const std::string& channelBytes) {
 // refused at once; 8-bit PNM and PSD without alpha still load.
 TEST_F(LoadImageTest, UnsafeHeadersAreRefused) {
     std::string big16(512 * 512 * 2, '\x7f');
-    const std::string hdr = std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n") + "\x02\x02\x00\x08\x81";
+    const std::string hdr =
+        std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n") + "\x02\x02\x00\x08\x81";
     struct Case {
         const char* name;
         std::string bytes;
         bool loads;
     };
-    for (const Case& c : {Case{"big16.pgm", Pgm(512, 512, 65535, big16), false},
-                          Case{"small16.pgm", Pgm(2, 2, 1000, std::string(8, '\x01')), false},
-                          Case{"ppm16.ppm", "P6\n2 1\n# a comment\n65535\n" + std::string(12, '\x01'), false},
-                          Case{"overflow.pgm", Pgm(2, 2, 255, "") .replace(3, 1, "99999999999"), false},
-                          Case{"short_run.hdr", hdr, false},
-                          Case{"alpha.psd", Psd(std::string("\0\0\0\x01", 4)), false},
-                          Case{"rgb.psd", Psd("\x01\x02\x03"), true},
-                          Case{"grey8.pgm", Pgm(2, 1, 255, "\x10\x20"), true},
-                          Case{"commented.ppm", "P6\n# made by hand\n1 1 255\n\x01\x02\x03", true}}) {
+    for (const Case& c :
+         {Case{"big16.pgm", Pgm(512, 512, 65535, big16), false},
+          Case{"small16.pgm", Pgm(2, 2, 1000, std::string(8, '\x01')), false},
+          Case{"ppm16.ppm", "P6\n2 1\n# a comment\n65535\n" + std::string(12, '\x01'), false},
+          Case{"overflow.pgm", Pgm(2, 2, 255, "").replace(3, 1, "99999999999"), false},
+          Case{"short_run.hdr", hdr, false}, Case{"alpha.psd", Psd(std::string("\0\0\0\x01", 4)), false},
+          Case{"rgb.psd", Psd("\x01\x02\x03"), true}, Case{"grey8.pgm", Pgm(2, 1, 255, "\x10\x20"), true},
+          Case{"commented.ppm", "P6\n# made by hand\n1 1 255\n\x01\x02\x03", true}}) {
         Write(c.name, c.bytes);
         const ImageHandle image = LoadImage(Path(c.name));
         EXPECT_EQ(image < -1, c.loads) << c.name;
@@ -284,15 +289,19 @@ std::string Bmp24(int w, int h, const std::vector<uint32_t>& rgbRows, int64_t si
         std::string row(size_t(stride), '\0');
         for (int x = 0; x < w; ++x) {
             const uint32_t rgb = rgbRows[size_t(y * w + x)];
-            row[size_t(3 * x)] = char(rgb & 255), row[size_t(3 * x + 1)] = char(rgb >> 8 & 255), row[size_t(3 * x + 2)] = char(rgb >> 16);
+            row[size_t(3 * x)] = char(rgb & 255), row[size_t(3 * x + 1)] = char(rgb >> 8 & 255),
+                           row[size_t(3 * x + 2)] = char(rgb >> 16);
         }
         pixels += row;
     }
     std::string bmp = "BM";
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += char(v >> (8 * i) & 255); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp += char(v >> (8 * i) & 255);
+    };
     auto u16 = [&](uint32_t v) { bmp += char(v & 255), bmp += char(v >> 8); };
     u32(sizeField < 0 ? uint32_t(54 + pixels.size()) : uint32_t(sizeField));
-    u32(0), u32(54), u32(40), u32(uint32_t(w)), u32(uint32_t(h)), u16(1), u16(24), u32(0), u32(uint32_t(pixels.size()));
+    u32(0), u32(54), u32(40), u32(uint32_t(w)), u32(uint32_t(h)), u16(1), u16(24), u32(0),
+        u32(uint32_t(pixels.size()));
     u32(2835), u32(2835), u32(0), u32(0);
     return bmp + pixels;
 }
@@ -301,12 +310,15 @@ TEST_F(LoadImageTest, TopDownBmpLoadsTheRightWayUp) {
     const std::vector<uint32_t> rows = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203};  // 2 x 3
     Write("top_down.bmp", Bmp24(2, -3, rows));
     Write("bottom_up.bmp", Bmp24(2, 3, rows));
-    const ImageHandle topDownImage = LoadImage(Path("top_down.bmp")), bottomUpImage = LoadImage(Path("bottom_up.bmp"));
+    const ImageHandle topDownImage = LoadImage(Path("top_down.bmp")),
+                      bottomUpImage = LoadImage(Path("bottom_up.bmp"));
     ASSERT_LT(topDownImage, -1);
     ASSERT_LT(bottomUpImage, -1);
     const std::vector<uint32_t> topDown = Pixels(topDownImage), bottomUp = Pixels(bottomUpImage);
-    EXPECT_EQ(topDown, (std::vector<uint32_t>{0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF010203u}));
-    EXPECT_EQ(bottomUp, (std::vector<uint32_t>{0xFFD0E0F0u, 0xFF010203u, 0xFF708090u, 0xFFA0B0C0u, 0xFF102030u, 0xFF405060u}));
+    EXPECT_EQ(topDown, (std::vector<uint32_t>{0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u, 0xFFD0E0F0u,
+                                              0xFF010203u}));
+    EXPECT_EQ(bottomUp, (std::vector<uint32_t>{0xFFD0E0F0u, 0xFF010203u, 0xFF708090u, 0xFFA0B0C0u, 0xFF102030u,
+                                               0xFF405060u}));
     EXPECT_TRUE(reports.empty());
 }
 
@@ -414,7 +426,8 @@ TEST_F(LoadImageTest, OutOfMemoryGivesMinusOne) {
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status)) << name << " ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_TRUE(WIFEXITED(status)) << name << " ended by signal "
+                                       << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         if (WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 0) << name;
         }

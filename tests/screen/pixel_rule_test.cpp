@@ -18,22 +18,21 @@ TEST_P(PixelRuleTable, GivesTheExactResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Alphas, PixelRuleTable,
-    ::testing::Values(
-        RuleCase{"alpha 0 writes nothing", 0x80112233u, 0x00FFFFFFu, 0x80112233u},
-        RuleCase{"alpha 255 overwrites", 0x80112233u, 0xFF445566u, 0xFF445566u},
-        RuleCase{"alpha 255 overwrites a transparent pixel", 0x00000000u, 0xFF010203u, 0xFF010203u},
-        RuleCase{"128 averages the even parts", 0xFF030507u, 0x80090B0Du, 0xFF050709u},
-        RuleCase{"128 drops both low bits", 0xFF010101u, 0x80020202u, 0xFF010101u},
-        RuleCase{"128 per channel, no carry", 0xFF0000FFu, 0x80FF0000u, 0xFF7F007Fu},
-        RuleCase{"127 averages and combines alpha", 0x00FFFFFFu, 0x7F000000u, 0x7F7F7F7Fu},
-        RuleCase{"1 onto opaque black", 0xFF000000u, 0x01FFFFFFu, 0xFF010101u},
-        RuleCase{"1 onto transparent black", 0x00000000u, 0x01FF8040u, 0x01010100u},
-        RuleCase{"254 onto opaque black", 0xFF000000u, 0xFEFFFFFFu, 0xFFFEFEFEu},
-        RuleCase{"254 onto transparent white", 0x00FFFFFFu, 0xFE000000u, 0xFE010101u},
-        // 64 x 253 / 255 = 63.498 (down), 64 x 2 / 255 = 0.502 (up).
-        RuleCase{"just below and just above a half", 0xFF000000u, 0x40FD0200u, 0xFF3F0100u},
-        // 255 x (1 - (191/255)^2) = 111.94.
-        RuleCase{"alpha of two alphas 64", 0x40000000u, 0x40FD0200u, 0x703F0100u}));
+    ::testing::Values(RuleCase{"alpha 0 writes nothing", 0x80112233u, 0x00FFFFFFu, 0x80112233u},
+                      RuleCase{"alpha 255 overwrites", 0x80112233u, 0xFF445566u, 0xFF445566u},
+                      RuleCase{"alpha 255 overwrites a transparent pixel", 0x00000000u, 0xFF010203u, 0xFF010203u},
+                      RuleCase{"128 averages the even parts", 0xFF030507u, 0x80090B0Du, 0xFF050709u},
+                      RuleCase{"128 drops both low bits", 0xFF010101u, 0x80020202u, 0xFF010101u},
+                      RuleCase{"128 per channel, no carry", 0xFF0000FFu, 0x80FF0000u, 0xFF7F007Fu},
+                      RuleCase{"127 averages and combines alpha", 0x00FFFFFFu, 0x7F000000u, 0x7F7F7F7Fu},
+                      RuleCase{"1 onto opaque black", 0xFF000000u, 0x01FFFFFFu, 0xFF010101u},
+                      RuleCase{"1 onto transparent black", 0x00000000u, 0x01FF8040u, 0x01010100u},
+                      RuleCase{"254 onto opaque black", 0xFF000000u, 0xFEFFFFFFu, 0xFFFEFEFEu},
+                      RuleCase{"254 onto transparent white", 0x00FFFFFFu, 0xFE000000u, 0xFE010101u},
+                      // 64 x 253 / 255 = 63.498 (down), 64 x 2 / 255 = 0.502 (up).
+                      RuleCase{"just below and just above a half", 0xFF000000u, 0x40FD0200u, 0xFF3F0100u},
+                      // 255 x (1 - (191/255)^2) = 111.94.
+                      RuleCase{"alpha of two alphas 64", 0x40000000u, 0x40FD0200u, 0x703F0100u}));
 
 // Every channel value of every blend is the nearest integer to the exact
 // rational d x (1 - a/255) + c x a/255 (never a tie: 255 is odd).

@@ -44,13 +44,14 @@ TEST_P(PutImageClipping, CutsBothRectanglesOnTheSameSide) {
     EXPECT_GT(written, 0) << c.side;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sides, PutImageClipping,
-    ::testing::Values(ClipCase{"left", {-2, 1, 1, 3}, {4, 2, 7, 4}}, ClipCase{"right", {4, 1, 7, 3}, {1, 1, 4, 3}},
-                      ClipCase{"top", {1, -3, 3, 1}, {2, 2, 4, 6}}, ClipCase{"bottom", {0, 3, 2, 6}, {5, 0, 7, 3}},
-                      ClipCase{"all four", {-1, -1, 6, 5}, {2, 1, 9, 7}},
-                      ClipCase{"source left of its image", {0, 0, 3, 2}, {-2, 0, 1, 2}},
-                      ClipCase{"source below its image", {1, 1, 3, 4}, {0, 6, 2, 9}}));
+INSTANTIATE_TEST_SUITE_P(Sides, PutImageClipping,
+                         ::testing::Values(ClipCase{"left", {-2, 1, 1, 3}, {4, 2, 7, 4}},
+                                           ClipCase{"right", {4, 1, 7, 3}, {1, 1, 4, 3}},
+                                           ClipCase{"top", {1, -3, 3, 1}, {2, 2, 4, 6}},
+                                           ClipCase{"bottom", {0, 3, 2, 6}, {5, 0, 7, 3}},
+                                           ClipCase{"all four", {-1, -1, 6, 5}, {2, 1, 9, 7}},
+                                           ClipCase{"source left of its image", {0, 0, 3, 2}, {-2, 0, 1, 2}},
+                                           ClipCase{"source below its image", {1, 1, 3, 4}, {0, 6, 2, 9}}));
 
 TEST_F(PutImageTest, NothingLeftDrawsNothingAndRaisesNothing) {
     const ImageHandle source = CoordinateImage(4, 4);
@@ -183,7 +184,8 @@ TEST_F(PutImageTest, FastPathsEqualThePlainRule) {
         ImageOf(plain).argb = ImageOf(fast).argb;
         ImageOf(plain).indices = ImageOf(fast).indices;
 
-        const Rect target{random.Range(-10, 30), random.Range(-10, 30), random.Range(-10, 30), random.Range(-10, 30)};
+        const Rect target{random.Range(-10, 30), random.Range(-10, 30), random.Range(-10, 30),
+                          random.Range(-10, 30)};
         Rect from{random.Range(-5, 28), random.Range(-5, 28), random.Range(-5, 28), random.Range(-5, 28)};
         if (random.Next() % 2) {  // equal sizes: the 1:1 paths
             from.x2 = from.x1 + (target.x2 - target.x1);

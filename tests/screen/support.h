@@ -76,4 +76,3 @@ inline uint8_t Index(ImageHandle handle, int32_t x, int32_t y) {
     const screen::Image& image = ImageOf(handle);
     return image.indices[static_cast<size_t>(y * image.width + x)];
 }
-

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PrintTextWrap,
     ::testing::Values(WrapCase{"fits in the rest of the row", 7, "abcd", 1, 7, {1, 10, true}},
                       WrapCase{"one byte too long", 8, "abcd", 2, 1, {2, 5, false}},
-                      WrapCase{"longer than a row from column 1 wraps inside", 1, "0123456789AB", 1, 1, {2, 3, false}},
+                      WrapCase{
+                          "longer than a row from column 1 wraps inside", 1, "0123456789AB", 1, 1, {2, 3, false}},
                       WrapCase{"exactly a row from column 1 holds", 1, "0123456789", 1, 1, {1, 10, true}},
                       WrapCase{"short text mid-row", 3, "xy", 1, 3, {1, 5, false}}));
 
@@ -246,8 +247,13 @@ struct CursorCase {
 
 TEST_F(TextTest, SetTextCursorAcceptsOnlyWholeCells) {
     MakeScreen(83, 70, 32);  // 10 columns, 4 rows
-    for (CursorCase c : {CursorCase{1, 1, true}, {4, 10, true}, {0, 1, false}, {5, 1, false}, {1, 0, false},
-                         {1, 11, false}, {-3, -3, false}}) {
+    for (CursorCase c : {CursorCase{1, 1, true},
+                         {4, 10, true},
+                         {0, 1, false},
+                         {5, 1, false},
+                         {1, 0, false},
+                         {1, 11, false},
+                         {-3, -3, false}}) {
         SetTextCursor(c.row, c.col);
         EXPECT_EQ(TakeErrors().size(), c.valid ? 0u : 1u) << c.row << "," << c.col;
     }

@@ -166,9 +166,9 @@ TEST_F(FrameLoading, AGifsTransparentColourGivesAlphaZero) {
     for (int i = 0; i < 8; i++) {
         uint32_t pixel = PixelOf(frame, i % 4, i / 4);
         switch (pixels[static_cast<size_t>(i)]) {
-            case 0: EXPECT_EQ(pixel >> 24, 0u) << i; break;
-            case 1: EXPECT_EQ(pixel, 0xFFFF0000u) << i; break;
-            default: EXPECT_EQ(pixel, 0xFF0000FFu) << i; break;
+        case 0: EXPECT_EQ(pixel >> 24, 0u) << i; break;
+        case 1: EXPECT_EQ(pixel, 0xFFFF0000u) << i; break;
+        default: EXPECT_EQ(pixel, 0xFF0000FFu) << i; break;
         }
     }
 }

@@ -35,14 +35,17 @@ const Frames& TestFrames() {
             seq.assign(20, 0);
             for (int32_t i = 1; i <= 19; i++) {
                 seq[static_cast<size_t>(i)] = MakeFrame(384, 336, 0);
-                for (int32_t d = 0; d < 4; d++) PutPixel(seq[static_cast<size_t>(i)], 100 + d % 2, 100 + d / 2, mark + static_cast<uint32_t>(i));
+                for (int32_t d = 0; d < 4; d++)
+                    PutPixel(seq[static_cast<size_t>(i)], 100 + d % 2, 100 + d / 2,
+                             mark + static_cast<uint32_t>(i));
             }
         };
         walkers(f.walkersA, WalkerAMark);
         walkers(f.walkersB, WalkerBMark);
         auto robots = [](FrameSequence& seq, int32_t count, uint32_t fill) {
             seq.assign(static_cast<size_t>(count) + 1, 0);
-            for (int32_t i = 1; i <= count; i++) seq[static_cast<size_t>(i)] = MakeFrame(8, 8, fill + static_cast<uint32_t>(i));
+            for (int32_t i = 1; i <= count; i++)
+                seq[static_cast<size_t>(i)] = MakeFrame(8, 8, fill + static_cast<uint32_t>(i));
         };
         robots(f.searching, 31, SearchingFill);
         robots(f.pointing, 21, PointingFill);
@@ -83,7 +86,9 @@ protected:
 
     static Snapshot Take() { return screen::FindImage(Canvas)->argb; }
     static uint32_t Px(int32_t x, int32_t y) { return PixelOf(Canvas, x, y); }
-    static uint32_t At(const Snapshot& s, int32_t x, int32_t y) { return s[static_cast<size_t>(y) * 1432 + static_cast<size_t>(x)]; }
+    static uint32_t At(const Snapshot& s, int32_t x, int32_t y) {
+        return s[static_cast<size_t>(y) * 1432 + static_cast<size_t>(x)];
+    }
 
     // An 8 x 16 cell of the built-in font at (x0, y0): set pixels `glyph`, the
     // others `background(x, y)`.
@@ -154,7 +159,8 @@ TEST_F(ComposedFrame, LayerByLayer) {
     DrawPaletteChart();
     for (int32_t p = 0; p <= 255; p++) {
         int32_t g = p / 128, i = p % 128;
-        uint32_t colour = 0xFF000000u + 50u * 65536u + static_cast<uint32_t>(2 * p / 3) * 256u + static_cast<uint32_t>(p);
+        uint32_t colour =
+            0xFF000000u + 50u * 65536u + static_cast<uint32_t>(2 * p / 3) * 256u + static_cast<uint32_t>(p);
         std::string column = "COLOR^" + ZeroPad3(p);
         for (int32_t k = 0; k < 9; k++)
             ExpectCell16(i * 8, (10 * g + 1 + k) * 16, column[static_cast<size_t>(k)], colour, shadeBelow, "chart");
@@ -166,8 +172,8 @@ TEST_F(ComposedFrame, LayerByLayer) {
                 if (Px(x0 + c, y0 + r) == colour) return true;
         return false;
     };
-    EXPECT_TRUE(anyPixel(0, 16, 0xFF320000u));        // p 0: 50, 0, 0
-    EXPECT_TRUE(anyPixel(0, 11 * 16, 0xFF325580u));   // p 128: 50, 85, 128
+    EXPECT_TRUE(anyPixel(0, 16, 0xFF320000u));          // p 0: 50, 0, 0
+    EXPECT_TRUE(anyPixel(0, 11 * 16, 0xFF325580u));     // p 128: 50, 85, 128
     EXPECT_TRUE(anyPixel(1016, 19 * 16, 0xFF32AAFFu));  // p 255's last "5": 50, 170, 255
     EXPECT_TRUE(anyPixel(1016, 9 * 16, 0xFF32547Fu));   // p 127: 50, 84, 127
     ExpectUnchanged(shade, 0, 0, 1431, 15, "row 1");
@@ -184,8 +190,9 @@ TEST_F(ComposedFrame, LayerByLayer) {
     ASSERT_EQ(line.size(), 30u);
     for (int32_t r = 2; r <= 20; r++)
         for (int32_t k = 0; k < 30; k++)
-            ExpectCell16(1032 + 8 * k, (r - 1) * 16, line[static_cast<size_t>(k)], 0xFF0000A8u,
-                         [](int32_t, int32_t) { return Black; }, "swatch");
+            ExpectCell16(
+                1032 + 8 * k, (r - 1) * 16, line[static_cast<size_t>(k)], 0xFF0000A8u,
+                [](int32_t, int32_t) { return Black; }, "swatch");
     ExpectUnchanged(chart, 1272, 0, 1431, 687, "right of the swatch");
     ExpectUnchanged(chart, 1032, 0, 1271, 15, "above the swatch");
     ExpectUnchanged(chart, 1032, 320, 1271, 687, "below the swatch");
@@ -223,17 +230,18 @@ TEST_F(ComposedFrame, LayerByLayer) {
     EXPECT_EQ(RgbText, "R,G,B=124,252,000");
     auto blackBelow = [](int32_t, int32_t) { return Black; };
     for (size_t k = 0; k < caption1.size(); k++)
-        ExpectCell32(static_cast<int32_t>(8 * k), 512, 22, static_cast<uint8_t>(caption1[k]), Colour51, bandsBelow, "caption 1");
+        ExpectCell32(static_cast<int32_t>(8 * k), 512, 22, static_cast<uint8_t>(caption1[k]), Colour51, bandsBelow,
+                     "caption 1");
     for (size_t k = 0; k < caption2.size(); k++)
-        ExpectCell32(static_cast<int32_t>(8 * k), 352, 26, static_cast<uint8_t>(caption2[k]), Colour46, blackBelow, "caption 2");
+        ExpectCell32(static_cast<int32_t>(8 * k), 352, 26, static_cast<uint8_t>(caption2[k]), Colour46, blackBelow,
+                     "caption 2");
     for (int32_t font = 22; font <= 27; font++) {
         int32_t y0 = font <= 24 ? 544 + 32 * (font - 22) : 384 + 32 * (font - 25);
         for (size_t k = 0; k < AboutText.size(); k++) {
             int32_t code = static_cast<uint8_t>(AboutText[k]);
             if (font <= 24)
                 ExpectCell32(static_cast<int32_t>(8 * k), y0, font, code, Colour51, bandsBelow, "about text");
-            else
-                ExpectCell32(static_cast<int32_t>(8 * k), y0, font, code, Colour46, blackBelow, "about text");
+            else ExpectCell32(static_cast<int32_t>(8 * k), y0, font, code, Colour46, blackBelow, "about text");
         }
         ExpectUnchanged(bands, 1384, y0, 1431, y0 + 31, "right of the about text");
     }
@@ -263,11 +271,14 @@ TEST_F(ComposedFrame, LayerByLayer) {
                           {1249, 436, WalkerBMark + 9}, {866, 436, WalkerBMark + 2}, {483, 436, WalkerBMark + 16}};
     Snapshot expected = ticker;
     for (const Mark& m : marks)
-        for (int32_t d = 0; d < 4; d++) expected[static_cast<size_t>(m.y + d / 2) * 1432 + static_cast<size_t>(m.x + d % 2)] = m.colour;
-    const std::pair<int32_t, uint32_t> robots[] = {{0, SearchingFill + 31}, {960, PointingFill + 21}, {480, TypingFill + 26}};
+        for (int32_t d = 0; d < 4; d++)
+            expected[static_cast<size_t>(m.y + d / 2) * 1432 + static_cast<size_t>(m.x + d % 2)] = m.colour;
+    const std::pair<int32_t, uint32_t> robots[] = {
+        {0, SearchingFill + 31}, {960, PointingFill + 21}, {480, TypingFill + 26}};
     for (const auto& [x0, colour] : robots)
         for (int32_t y = 0; y < 8; y++)
-            for (int32_t x = x0; x < x0 + 8; x++) expected[static_cast<size_t>(y) * 1432 + static_cast<size_t>(x)] = colour;
+            for (int32_t x = x0; x < x0 + 8; x++)
+                expected[static_cast<size_t>(y) * 1432 + static_cast<size_t>(x)] = colour;
     // Everything else, under the walkers' transparent pixels too, is as it was.
     EXPECT_TRUE(Take() == expected);
     EXPECT_EQ(WalkerX, 3 * 383 + 6);
@@ -279,7 +290,8 @@ TEST_F(ComposedFrame, LayerByLayer) {
     DrawShadeLabel();
     const std::string label = "ASCII:177";
     for (size_t k = 0; k < label.size(); k++)
-        ExpectCell32(1288 + static_cast<int32_t>(8 * k), 0, 22, static_cast<uint8_t>(label[k]), Colour51, animationsBelow, "label");
+        ExpectCell32(1288 + static_cast<int32_t>(8 * k), 0, 22, static_cast<uint8_t>(label[k]), Colour51,
+                     animationsBelow, "label");
     ExpectUnchanged(animations, 0, 32, 1431, 687, "below the label");
     ExpectUnchanged(animations, 1360, 0, 1431, 31, "right of the label");
     ExpectUnchanged(animations, 0, 0, 1287, 31, "left of the label");
@@ -300,7 +312,8 @@ void PrintTo(const TimedStepCase& c, std::ostream* os) { *os << c.name; }
 float StampBefore(double gapAboveLimit, float limit) {
     float now = TimerSeconds();
     float stamp = now - limit;
-    if (gapAboveLimit > 0) stamp = std::min(std::nextafter(stamp, 0.0f), static_cast<float>(now - limit - gapAboveLimit));
+    if (gapAboveLimit > 0)
+        stamp = std::min(std::nextafter(stamp, 0.0f), static_cast<float>(now - limit - gapAboveLimit));
     return stamp;
 }
 
@@ -314,22 +327,22 @@ TEST_P(ShadeStep, AdvancesOnlyAfterMoreThanFourSeconds) {
     float stamp = ShadeTime;
     DrawShadeBackground();
     EXPECT_EQ(ShadeChar, c.after);
-    if (c.advances)
-        EXPECT_EQ(ShadeTime, static_cast<float>(TimerSeconds(0.1)));
-    else
-        EXPECT_EQ(ShadeTime, stamp);
-    ExpectCell16(8, 16, c.after, ShadeGlyph, [](int32_t, int32_t) { return Black; }, "shade cell");
+    if (c.advances) EXPECT_EQ(ShadeTime, static_cast<float>(TimerSeconds(0.1)));
+    else EXPECT_EQ(ShadeTime, stamp);
+    ExpectCell16(
+        8, 16, c.after, ShadeGlyph, [](int32_t, int32_t) { return Black; }, "shade cell");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShadeStep,
-    ::testing::Values(TimedStepCase{"ExactlyFour", 177, 0, 500, false, 177},
-                      TimedStepCase{"JustOverFour", 177, 1e-6, 500, true, 178},
-                      TimedStepCase{"LongGapOneStep", 176, 1000, 5000, true, 177},
-                      TimedStepCase{"WrapsAfter178", 178, 0.5, 500, true, 176},
-                      TimedStepCase{"178StaysWithoutAdvance", 178, 0, 500, false, 178},
-                      TimedStepCase{"AfterMidnight", 177, 0, 0.5, false, 177}),
-    [](const ::testing::TestParamInfo<TimedStepCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ShadeStep,
+                         ::testing::Values(TimedStepCase{"ExactlyFour", 177, 0, 500, false, 177},
+                                           TimedStepCase{"JustOverFour", 177, 1e-6, 500, true, 178},
+                                           TimedStepCase{"LongGapOneStep", 176, 1000, 5000, true, 177},
+                                           TimedStepCase{"WrapsAfter178", 178, 0.5, 500, true, 176},
+                                           TimedStepCase{"178StaysWithoutAdvance", 178, 0, 500, false, 178},
+                                           TimedStepCase{"AfterMidnight", 177, 0, 0.5, false, 177}),
+                         [](const ::testing::TestParamInfo<TimedStepCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class SwatchStep : public ComposedFrame, public ::testing::WithParamInterface<TimedStepCase> {};
 
@@ -342,25 +355,26 @@ TEST_P(SwatchStep, AdvancesOnlyAfterMoreThanTwoSeconds) {
     float stamp = SwatchTime;
     DrawColorSwatch();
     EXPECT_EQ(SwatchColor, c.after);
-    if (c.advances)
-        EXPECT_EQ(SwatchTime, static_cast<float>(TimerSeconds(0.1)));
-    else
-        EXPECT_EQ(SwatchTime, stamp);
+    if (c.advances) EXPECT_EQ(SwatchTime, static_cast<float>(TimerSeconds(0.1)));
+    else EXPECT_EQ(SwatchTime, stamp);
     // The line names the entry now shown ("COLOR #" then its number).
     std::string n = ZeroPad3(c.after);
     uint32_t colour = Rgb32(PaletteRgb[1][c.after], PaletteRgb[2][c.after], PaletteRgb[3][c.after]);
     for (int32_t k = 0; k < 3; k++)
-        ExpectCell16(1032 + 8 * (7 + k), 16, n[static_cast<size_t>(k)], colour, [](int32_t, int32_t) { return Black; }, "swatch number");
+        ExpectCell16(
+            1032 + 8 * (7 + k), 16, n[static_cast<size_t>(k)], colour, [](int32_t, int32_t) { return Black; },
+            "swatch number");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SwatchStep,
-    ::testing::Values(TimedStepCase{"ExactlyTwo", 1, 0, 500, false, 1},
-                      TimedStepCase{"JustOverTwo", 1, 1e-6, 500, true, 2},
-                      TimedStepCase{"LongGapOneStep", 40, 1000, 5000, true, 41},
-                      TimedStepCase{"WrapsAfter255", 255, 0.5, 500, true, 0},
-                      TimedStepCase{"AfterMidnight", 9, 0, 0.5, false, 9}),
-    [](const ::testing::TestParamInfo<TimedStepCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SwatchStep,
+                         ::testing::Values(TimedStepCase{"ExactlyTwo", 1, 0, 500, false, 1},
+                                           TimedStepCase{"JustOverTwo", 1, 1e-6, 500, true, 2},
+                                           TimedStepCase{"LongGapOneStep", 40, 1000, 5000, true, 41},
+                                           TimedStepCase{"WrapsAfter255", 255, 0.5, 500, true, 0},
+                                           TimedStepCase{"AfterMidnight", 9, 0, 0.5, false, 9}),
+                         [](const ::testing::TestParamInfo<TimedStepCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ComposedFrame, Rgb32ClampsEachComponent) {
     EXPECT_EQ(Rgb32(50, 170, 255), 0xFF32AAFFu);
@@ -443,14 +457,15 @@ TEST_P(MissingFrame, ReportsInvalidHandleAndTheFrameGoesOn) {
     EXPECT_EQ(Px(480, 0), TypingFill + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, MissingFrame,
-    ::testing::Values(MissingFrameCase{"LowerWalkerFrame", &WalkerFramesB, 5, 1},
-                      // Both sizes of frame 1 and the copy of it.
-                      MissingFrameCase{"RobotFrameOne", &RobotPointingFrames, 1, 3},
-                      // The lower row's height is read three times.
-                      MissingFrameCase{"UpperWalkerFrameOne", &WalkerFramesA, 1, 3}),
-    [](const ::testing::TestParamInfo<MissingFrameCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Entries, MissingFrame,
+                         ::testing::Values(MissingFrameCase{"LowerWalkerFrame", &WalkerFramesB, 5, 1},
+                                           // Both sizes of frame 1 and the copy of it.
+                                           MissingFrameCase{"RobotFrameOne", &RobotPointingFrames, 1, 3},
+                                           // The lower row's height is read three times.
+                                           MissingFrameCase{"UpperWalkerFrameOne", &WalkerFramesA, 1, 3}),
+                         [](const ::testing::TestParamInfo<MissingFrameCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct PassCase {
     int32_t endAfterStart;
@@ -520,6 +535,8 @@ TEST_P(EscInAPass, EndsBeforeTheFrameIsDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, EscInAPass,
                          ::testing::Values(EscCase{"Esc", "\x1b", 0}, EscCase{"OtherKey", "x", 3}),
-                         [](const ::testing::TestParamInfo<EscCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EscCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -84,9 +84,10 @@ TEST_P(KeyStep, EveryKeyButEscRestartsTheMeasurementInTheModeNowInForce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyStep,
-    ::testing::Values(KeyCase{"UpperBToBenchmark", "B", True, False}, KeyCase{"LowerBToBenchmark", "b", True, False},
-                      KeyCase{"UpperBToDelayed", "B", False, True}, KeyCase{"LowerBToDelayed", "b", False, True},
-                      KeyCase{"OtherKeyDelayed", "x", True, True}, KeyCase{"OtherKeyBenchmark", "x", False, False},
+    ::testing::Values(KeyCase{"UpperBToBenchmark", "B", True, False},
+                      KeyCase{"LowerBToBenchmark", "b", True, False}, KeyCase{"UpperBToDelayed", "B", False, True},
+                      KeyCase{"LowerBToDelayed", "b", False, True}, KeyCase{"OtherKeyDelayed", "x", True, True},
+                      KeyCase{"OtherKeyBenchmark", "x", False, False},
                       KeyCase{"ExtendedKeyDelayed", std::string("\0H", 2), True, True},
                       KeyCase{"ExtendedKeyBenchmark", std::string("\0H", 2), False, False},
                       // An extended key whose scan code is the letter's code is no letter.

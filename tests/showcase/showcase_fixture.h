@@ -25,8 +25,7 @@ inline void SetClock(double seconds) {
 }
 
 inline void DrainKeys() {
-    while (!ReadKey().empty()) {
-    }
+    while (!ReadKey().empty()) {}
 }
 
 // Error numbers reported while the answer is Yes (go on).

@@ -152,7 +152,9 @@ protected:
     std::string Title() { return X("xdotool getwindowname " + window_ + " 2>/dev/null"); }
 
     // The window's pixels, 3 bytes per pixel, row after row.
-    std::string WindowPixels() { return Output("DISPLAY=" + display_ + " xwd -silent -id " + window_ + " | convert xwd:- -depth 8 rgb:-"); }
+    std::string WindowPixels() {
+        return Output("DISPLAY=" + display_ + " xwd -silent -id " + window_ + " | convert xwd:- -depth 8 rgb:-");
+    }
 
     void SaveScreenshot(const std::string& name) {
         Output("DISPLAY=" + display_ + " xwd -silent -root | convert xwd:- " + (shots_ / name).string());

@@ -151,7 +151,8 @@ TEST_P(ShowcaseFrames, EqualThePlainRule) {
     BuildFontsOnce();
     const Sequences& frames = c.blendingFrames ? BlendingFrames() : FileFrames();
     ASSERT_EQ(frames.walkersA.size(), 20u) << "frame files missing in " BREVOLANDIS_RUN_DIR;
-    for (const FrameSequence* seq : {&frames.walkersA, &frames.walkersB, &frames.searching, &frames.pointing, &frames.typing})
+    for (const FrameSequence* seq :
+         {&frames.walkersA, &frames.walkersB, &frames.searching, &frames.pointing, &frames.typing})
         for (size_t i = 1; i < seq->size(); ++i) ASSERT_NE((*seq)[i], -1);
     WalkerFramesA = frames.walkersA;
     WalkerFramesB = frames.walkersB;
@@ -164,7 +165,9 @@ TEST_P(ShowcaseFrames, EqualThePlainRule) {
     ASSERT_EQ(ImageWidth(Canvas), 1432);
     SelectScreen(Canvas);
     SetStartingValues();
-    PutState({c.walkerX == INT32_MIN ? WalkerStartX : c.walkerX == INT32_MAX ? WalkerEndX : c.walkerX,
+    PutState({c.walkerX == INT32_MIN   ? WalkerStartX
+              : c.walkerX == INT32_MAX ? WalkerEndX
+                                       : c.walkerX,
               c.tickerOffset, c.maxFps, c.shadeChar, c.swatchColor, c.shadeDue ? 990.0f : 1000.0f, 1000.0f,
               c.counters});
     const FrameState start = TakeState();
@@ -194,16 +197,15 @@ TEST_P(ShowcaseFrames, EqualThePlainRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, ShowcaseFrames,
-    ::testing::Values(
-        FrameCase{"PassStart", false, INT32_MIN, 0, 0, 177, 1, false, StartCounters},
-        FrameCase{"WalkersHalfOffTheLeft", false, 150, -700, 0, 176, 51, false, StartCounters},
-        FrameCase{"WalkersHalfOffTheRight", false, 1432 + 100, -13, 87, 178, 255, true, LastCounters},
-        FrameCase{"PassEnd", false, INT32_MAX, -1, 0, 177, 0, false, LastCounters},
-        // The offsets drawn run -2511, -2512, then 0: the ticker starts again.
-        FrameCase{"TickerWraps", false, 700, -2511, 0, 177, 16, false, StartCounters},
-        FrameCase{"FourDigitFrameRate", false, 703, -1435, 1234, 177, 200, false, StartCounters},
-        FrameCase{"BlendingSpritesMidPass", true, 601, -99, 0, 178, 46, true, StartCounters},
-        FrameCase{"BlendingSpritesAtTheEdges", true, 3, -1432, 456, 176, 128, false, LastCounters}),
+    ::testing::Values(FrameCase{"PassStart", false, INT32_MIN, 0, 0, 177, 1, false, StartCounters},
+                      FrameCase{"WalkersHalfOffTheLeft", false, 150, -700, 0, 176, 51, false, StartCounters},
+                      FrameCase{"WalkersHalfOffTheRight", false, 1432 + 100, -13, 87, 178, 255, true, LastCounters},
+                      FrameCase{"PassEnd", false, INT32_MAX, -1, 0, 177, 0, false, LastCounters},
+                      // The offsets drawn run -2511, -2512, then 0: the ticker starts again.
+                      FrameCase{"TickerWraps", false, 700, -2511, 0, 177, 16, false, StartCounters},
+                      FrameCase{"FourDigitFrameRate", false, 703, -1435, 1234, 177, 200, false, StartCounters},
+                      FrameCase{"BlendingSpritesMidPass", true, 601, -99, 0, 178, 46, true, StartCounters},
+                      FrameCase{"BlendingSpritesAtTheEdges", true, 3, -1432, 456, 176, 128, false, LastCounters}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 // ---- Text runs ----------------------------------------------------------------
@@ -272,7 +274,9 @@ TEST_P(TextRuns, EqualThePlainRule) {
                     [[fallthrough]];
                 case 1: PrintText(RandomText(steps), steps.Next() % 2 == 0); break;
                 case 2: PrintTextAt(steps.Range(-90, w + 5), steps.Range(-20, h + 3), RandomText(steps)); break;
-                default: PrintText(std::string(static_cast<size_t>(steps.Range(1, w / 8 + 2)), '\xB1'), false); break;
+                default:
+                    PrintText(std::string(static_cast<size_t>(steps.Range(1, w / 8 + 2)), '\xB1'), false);
+                    break;
                 }
             }
         }
@@ -286,7 +290,9 @@ TEST_P(TextRuns, EqualThePlainRule) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TextRuns,
                          ::testing::Values(TextRunCase{"WholeAndCutCells", 2024, 8, 140, 16, 90},
                                            TextRunCase{"SmallerThanOneCell", 77, 1, 12, 1, 20}),
-                         [](const ::testing::TestParamInfo<TextRunCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TextRunCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Large copies --------------------------------------------------------------
 
@@ -308,7 +314,8 @@ TEST_F(FastPaths, LargeCopiesEqualThePlainRule) {
             const uint32_t alpha = alphas[random.Next() % 7];
             const uint8_t index = static_cast<uint8_t>(random.Range(0, 3));
             for (int32_t run = random.Range(1, 30); run > 0; --run, ++p) {
-                if (paletteSource && p < s.indices.size()) s.indices[p] = random.Next() % 4 ? index : random.Range(0, 255);
+                if (paletteSource && p < s.indices.size())
+                    s.indices[p] = random.Next() % 4 ? index : random.Range(0, 255);
                 if (!paletteSource && p < s.argb.size()) s.argb[p] = alpha << 24 | (random.Next() & 0xFFFFFFu);
             }
         }
@@ -326,7 +333,8 @@ TEST_F(FastPaths, LargeCopiesEqualThePlainRule) {
         const int32_t cw = random.Range(1, 320), ch = random.Range(1, 45);
         const bool stretched = random.Next() % 4 == 0;
         const Rect target{x1, y1, x1 + cw - 1, y1 + ch - 1};
-        const Rect from{sx1, sy1, sx1 + (stretched ? random.Range(1, 200) : cw) - 1, sy1 + (stretched ? random.Range(1, 40) : ch) - 1};
+        const Rect from{sx1, sy1, sx1 + (stretched ? random.Range(1, 200) : cw) - 1,
+                        sy1 + (stretched ? random.Range(1, 40) : ch) - 1};
         for (const ImageHandle destination : {fast, plain}) {
             screen::SetFastPaths(destination == fast);
             PutImage(target, within ? destination : source, destination, from);

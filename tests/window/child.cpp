@@ -30,8 +30,7 @@ std::string Hex(const std::string& key) {
 }
 
 void WaitForWindow() {
-    while (!WindowExists()) {
-    }
+    while (!WindowExists()) {}
 }
 
 // Fills a rectangle of a 32-bit image directly, as the program's thread may.
@@ -208,11 +207,19 @@ void ThrowsSomethingElse() {
 }
 
 const std::map<std::string, void (*)()> Scenarios = {
-    {"frames", Frames},     {"keys", Keys},         {"auto-refresh", AutoRefresh},
-    {"dialog", Dialog},     {"press-key", PressKey}, {"press-key-headless", PressKeyHeadless},
-    {"needs-window", NeedsWindow}, {"error-headless", ErrorHeadless},
-    {"command-line", CommandLineRoad}, {"resize", Resize}, {"burst", Burst},
-    {"throws-out-of-memory", ThrowsOutOfMemory}, {"throws-error", ThrowsError},
+    {"frames", Frames},
+    {"keys", Keys},
+    {"auto-refresh", AutoRefresh},
+    {"dialog", Dialog},
+    {"press-key", PressKey},
+    {"press-key-headless", PressKeyHeadless},
+    {"needs-window", NeedsWindow},
+    {"error-headless", ErrorHeadless},
+    {"command-line", CommandLineRoad},
+    {"resize", Resize},
+    {"burst", Burst},
+    {"throws-out-of-memory", ThrowsOutOfMemory},
+    {"throws-error", ThrowsError},
     {"throws-something-else", ThrowsSomethingElse},
 };
 

@@ -106,12 +106,11 @@ TEST_F(WindowTest, KeysArriveThroughReadKey) {
         const char* bytes;
     };
     const Case cases[] = {
-        {"a", "61"},          {"shift+b", "42"},    {"Escape", "1b"},     {"Return", "0d"},
-        {"BackSpace", "08"},  {"Tab", "09"},        {"space", "20"},      {"Up", "00 48"},
-        {"Down", "00 50"},    {"Left", "00 4b"},    {"Right", "00 4d"},   {"F1", "00 3b"},
-        {"F10", "00 44"},     {"F11", "00 85"},     {"F12", "00 86"},     {"Home", "00 47"},
-        {"End", "00 4f"},     {"Prior", "00 49"},   {"Next", "00 51"},    {"Insert", "00 52"},
-        {"Delete", "00 53"},  {"shift", nullptr},   {"ctrl", nullptr},    {"q", "71"},
+        {"a", "61"},         {"shift+b", "42"},  {"Escape", "1b"},   {"Return", "0d"},  {"BackSpace", "08"},
+        {"Tab", "09"},       {"space", "20"},    {"Up", "00 48"},    {"Down", "00 50"}, {"Left", "00 4b"},
+        {"Right", "00 4d"},  {"F1", "00 3b"},    {"F10", "00 44"},   {"F11", "00 85"},  {"F12", "00 86"},
+        {"Home", "00 47"},   {"End", "00 4f"},   {"Prior", "00 49"}, {"Next", "00 51"}, {"Insert", "00 52"},
+        {"Delete", "00 53"}, {"shift", nullptr}, {"ctrl", nullptr},  {"q", "71"},
     };
     std::string keys;
     std::vector<std::string> expected;
@@ -226,7 +225,8 @@ TEST_F(WindowTest, NamesItsClassAndHintsItsRealSize) {
     const Geometry g = WaitForGeometry(Display(), window, [](const Geometry& g) { return g.width == 320; });
     ASSERT_EQ(g.height, 200);
     const std::string id = std::to_string(window);
-    EXPECT_EQ(RunOn(Display(), "xprop -id " + id + " WM_CLASS"), "WM_CLASS(STRING) = \"brevolandis\", \"Brevolandis\"\n");
+    EXPECT_EQ(RunOn(Display(), "xprop -id " + id + " WM_CLASS"),
+              "WM_CLASS(STRING) = \"brevolandis\", \"Brevolandis\"\n");
     const std::string hints = RunOn(Display(), "xprop -id " + id + " WM_NORMAL_HINTS");
     EXPECT_NE(hints.find("program specified size: 320 by 200"), std::string::npos) << hints;
     Type(g, "q");

@@ -216,8 +216,7 @@ int Child::WaitForExit(Seconds limit) {
         if (!ReadMore(std::min(deadline, Clock::now() + std::chrono::milliseconds(10))))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    while (ReadMore(Clock::now() + std::chrono::milliseconds(100))) {
-    }
+    while (ReadMore(Clock::now() + std::chrono::milliseconds(100))) {}
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return status_;
 }

@@ -6,7 +6,8 @@
 namespace {
 
 TEST(WithoutScreenMain, ErrorDialogHasNoWindowToAskIn) {
-    const screen::ErrorReport report{5, "Unhandled Error #5 - x", "Line: 1 (in main module)\nIllegal function call\nContinue?"};
+    const screen::ErrorReport report{5, "Unhandled Error #5 - x",
+                                     "Line: 1 (in main module)\nIllegal function call\nContinue?"};
     EXPECT_EQ(screen::ShowErrorDialog(report), -1);
 }
 

@@ -22,9 +22,17 @@ struct RoundingCase {
 
 TEST_F(TimerTest, RoundsHalfToEvenToMultiplesOfTheAccuracy) {
     const RoundingCase cases[] = {
-        {2.5, 1, 2},          {3.5, 1, 4},          {0.25, 0.5, 0},       {0.75, 0.5, 1},
-        {1.25, 0.5, 1},       {1.3, 0.5, 1.5},      {100.24, 0.1, 100.2}, {100.26, 0.1, 100.3},
-        {123.4564, 0.001, 123.456}, {123.4566, 0.001, 123.457},        {45296.0, 0.1, 45296.0},
+        {2.5, 1, 2},
+        {3.5, 1, 4},
+        {0.25, 0.5, 0},
+        {0.75, 0.5, 1},
+        {1.25, 0.5, 1},
+        {1.3, 0.5, 1.5},
+        {100.24, 0.1, 100.2},
+        {100.26, 0.1, 100.3},
+        {123.4564, 0.001, 123.456},
+        {123.4566, 0.001, 123.457},
+        {45296.0, 0.1, 45296.0},
         {0, 0.1, 0},
     };
     for (const auto& c : cases) {
@@ -91,9 +99,7 @@ TEST(LimitRateSlots, EarlyCallsWaitForTheNextSlot) {
     RunRate(4, {{10.0, 10.0, 10.0}, {10.0625, 10.25, 10.25}, {10.25, 10.5, 10.5}, {10.5, 10.75, 10.75}});
 }
 
-TEST(LimitRateSlots, CallExactlyOnTheSlotDoesNotWait) {
-    RunRate(4, {{10.0, 10.0, 10.0}, {10.25, 10.25, 10.25}});
-}
+TEST(LimitRateSlots, CallExactlyOnTheSlotDoesNotWait) { RunRate(4, {{10.0, 10.0, 10.0}, {10.25, 10.25, 10.25}}); }
 
 TEST(LimitRateSlots, SlightlyLateCallKeepsTheGrid) {
     // 31.25 ms late: the slot moves on by one interval, no wait.
