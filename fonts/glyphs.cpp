@@ -10,27 +10,26 @@ void DrawRowMsb(int32_t x0, int32_t y, uint8_t bits, uint32_t color) {
         if ((bits >> k) & 1) SetPixel(x0 + 7 - k, y, color);
     }
 }
+
+// The glyph cell at text cell (row, col) of a font `height` rows tall, row r
+// drawn from bitsOf(r).
+template <typename RowBits>
+void DrawCellMsb(int32_t row, int32_t col, int32_t height, uint32_t color, RowBits bitsOf) {
+    const int32_t x0 = (col - 1) * 8;
+    const int32_t y0 = (row - 1) * height;
+    for (int32_t r = 0; r < height; ++r) DrawRowMsb(x0, y0 + r, bitsOf(r), color);
+}
 }  // namespace
 
 void DrawGlyph16(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font) {
-    const int32_t x0 = (col - 1) * 8;
-    const int32_t y0 = (row - 1) * 16;
     const bool known = font >= 2 && font <= 20 && ch >= 0 && ch <= 255;
-    for (int32_t r = 0; r <= 15; ++r) {
-        const uint8_t bits = known ? Fonts8x16[font - 2][r][ch] : 0;
-        DrawRowMsb(x0, y0 + r, bits, color);
-    }
+    DrawCellMsb(row, col, 16, color, [&](int32_t r) { return known ? Fonts8x16[font - 2][r][ch] : uint8_t{0}; });
 }
 
 void DrawGlyph32(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font, int32_t makeBlackTransparent) {
     if (makeBlackTransparent != 0) SetTransparentColor(Rgb(0, 0, 0));
-    const int32_t x0 = (col - 1) * 8;
-    const int32_t y0 = (row - 1) * 32;
     const bool known = font >= 22 && font <= 27 && ch >= 0 && ch <= 255;
-    for (int32_t r = 0; r <= 31; ++r) {
-        const uint8_t bits = known ? Fonts8x32[font - 22][r][ch] : 0;
-        DrawRowMsb(x0, y0 + r, bits, color);
-    }
+    DrawCellMsb(row, col, 32, color, [&](int32_t r) { return known ? Fonts8x32[font - 22][r][ch] : uint8_t{0}; });
 }
 
 void DrawGlyphLsb16(int32_t row, int32_t col, uint32_t color, int32_t ch) {

@@ -10,12 +10,11 @@
 namespace screen {
 namespace {
 
-constexpr uint32_t DialogFrame = 0xFF404040;
-constexpr uint32_t DialogTitleBar = 0xFF000080;
-constexpr uint32_t DialogFace = 0xFFD4D0C8;
-constexpr uint32_t DialogButtonFace = 0xFFE8E8E8;
-constexpr uint32_t DialogInk = 0xFF000000;
-constexpr uint32_t DialogTitleInk = 0xFFFFFFFF;
+// The colours of a plain desktop dialog.
+struct DialogColours {
+    uint32_t frame, titleBar, face, buttonFace, ink, titleInk;
+};
+constexpr DialogColours Colours{0xFF404040, 0xFF000080, 0xFFD4D0C8, 0xFFE8E8E8, 0xFF000000, 0xFFFFFFFF};
 // Alpha 0 writes nothing: glyphs keep the face they are drawn on.
 constexpr uint32_t NoPaper = 0x00000000;
 
@@ -53,12 +52,12 @@ DialogPicture DrawErrorDialog(const ErrorReport& report) {
     const int32_t textTop = TitleH + Margin;
     const int32_t buttonTop = textTop + static_cast<int32_t>(lines.size()) * 16 + Margin;
     d.height = buttonTop + ButtonH + 12;
-    d.argb.assign(static_cast<size_t>(d.width) * d.height, DialogFrame);
-    FillBox(d, 1, 1, d.width - 2, d.height - 2, DialogFace);
-    FillBox(d, 1, 1, d.width - 2, TitleH - 1, DialogTitleBar);
-    DrawLabel(d, 8, 3, report.title, DialogTitleInk);
+    d.argb.assign(static_cast<size_t>(d.width) * d.height, Colours.frame);
+    FillBox(d, 1, 1, d.width - 2, d.height - 2, Colours.face);
+    FillBox(d, 1, 1, d.width - 2, TitleH - 1, Colours.titleBar);
+    DrawLabel(d, 8, 3, report.title, Colours.titleInk);
     for (size_t i = 0; i < lines.size(); ++i)
-        DrawLabel(d, Margin, textTop + static_cast<int32_t>(i) * 16, lines[i], DialogInk);
+        DrawLabel(d, Margin, textTop + static_cast<int32_t>(i) * 16, lines[i], Colours.ink);
     DialogPicture dialog;
     const int32_t left = (d.width - (2 * ButtonW + Gap)) / 2;
     dialog.buttons[0] = {left, buttonTop, ButtonW, ButtonH, 1};
@@ -66,11 +65,11 @@ DialogPicture DrawErrorDialog(const ErrorReport& report) {
     const char* captions[2] = {"Yes", "No"};
     for (int i = 0; i < 2; ++i) {
         const DialogButton& b = dialog.buttons[i];
-        FillBox(d, b.x, b.y, b.w, b.h, DialogFrame);
-        FillBox(d, b.x + 1, b.y + 1, b.w - 2, b.h - 2, DialogButtonFace);
+        FillBox(d, b.x, b.y, b.w, b.h, Colours.frame);
+        FillBox(d, b.x + 1, b.y + 1, b.w - 2, b.h - 2, Colours.buttonFace);
         const std::string caption = captions[i];
         DrawLabel(d, b.x + (b.w - static_cast<int32_t>(caption.size()) * 8) / 2, b.y + (b.h - 16) / 2, caption,
-                  DialogInk);
+                  Colours.ink);
     }
     dialog.picture = {std::move(d.argb), d.width, d.height};
     return dialog;
