@@ -70,9 +70,10 @@ threads() {
 }
 
 measure() {  # mode name
-  local before after frames= tb ta
+  local before after frames= tb ta t0 t1 elapsed
   before=$(sample)
   tb=$(threads)
+  t0=$(date +%s.%N)
   if [ "$probe" = yes ]; then
     frames=$(perf stat -x, -e "$group:present" -p "$pid" sleep "$seconds" 2>&1 >/dev/null | awk -F, '/present/ {print $1}')
   else
@@ -80,15 +81,19 @@ measure() {  # mode name
   fi
   after=$(sample)
   ta=$(threads)
+  t1=$(date +%s.%N)
+  # CPU and switches over the real time between the samples (perf's own start
+  # makes that longer than the counting window); frames over the window.
+  elapsed=$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')
   # Per thread, as "tid name: cpu %, switches/s".
-  join <(echo "$tb" | sort) <(echo "$ta" | sort) | awk '$6 - $3 > 0 || $7 - $4 > 0' | awk -v t="$seconds" -v hz="$ticks" '{
+  join <(echo "$tb" | sort) <(echo "$ta" | sort) | awk '$6 - $3 > 0 || $7 - $4 > 0' | awk -v t="$elapsed" -v hz="$ticks" '{
     printf "    thread %s %-14s %5.1f %%, %6.1f switches/s\n", $1, $2, ($6 - $3) / hz / t * 100, ($7 - $4) / t }'
   set -- $before $after
-  awk -v mode="$1_" -v c0="$1" -v s0="$2" -v c1="$3" -v s1="$4" -v t="$seconds" -v hz="$ticks" \
+  awk -v mode="$1_" -v c0="$1" -v s0="$2" -v c1="$3" -v s1="$4" -v t="$elapsed" -v w="$seconds" -v hz="$ticks" \
       -v frames="${frames:-}" -v name="$MODE" 'BEGIN {
     cpu = (c1 - c0) / hz / t * 100; wakes = (s1 - s0) / t
     printf "%-9s own threads: %5.1f %% of one core, %6.1f voluntary switches/s", name, cpu, wakes
-    if (frames != "") printf ", %7.1f frames/s, %5.2f switches per frame", frames / t, (s1 - s0) / (frames > 0 ? frames : 1)
+    if (frames != "") printf ", %7.1f frames/s, %5.2f switches per frame", frames / w, wakes / (frames > 0 ? frames / w : 1)
     printf "\n"
   }'
   [ -n "$frames" ] && echo "$frames" > "/tmp/window-health.$$.$MODE" || true
