@@ -27,14 +27,6 @@ struct OpenedFile {
 std::map<int32_t, OpenedFile> files;
 size_t lineLimit = DefaultLineLimit;
 
-// Reads what it can up to `size` bytes; -1 on an error (errno set).
-ssize_t ReadSome(int fd, char* buffer, size_t size) {
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
 OpenedFile* FindFile(int32_t number, const SrcLoc& loc) {
     auto it = files.find(number);
     if (it == files.end()) {
@@ -54,6 +46,13 @@ OpenedFile* FindBinaryFile(int32_t number, const SrcLoc& loc) {
 }
 
 }  // namespace
+
+ssize_t ReadSome(int fd, char* buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
 
 // RuntimeError number for a failed open: a missing or wrong folder is "Path
 // not found"; a refused access, a directory or a read-only place "Permission

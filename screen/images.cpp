@@ -30,16 +30,6 @@ ImageHandle AddImage(std::unique_ptr<Image> image) {
     return static_cast<ImageHandle>(-1 - static_cast<int64_t>(images.size()));
 }
 
-// A large picture's memory in 2 MiB pages where the system offers them: far
-// fewer page faults when it is first written.
-void AdviseHugePages(void* start, size_t bytes) {
-    constexpr uintptr_t Huge = uintptr_t(1) << 21;
-    if (bytes < 4 * Huge) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + Huge - 1) & ~(Huge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(Huge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 std::unique_ptr<Image> MakeImage(ImageKind kind, int32_t width, int32_t height) {
     auto image = std::make_unique<Image>();
     image->kind = kind;
@@ -123,9 +113,9 @@ bool ReadWholeFile(const std::string& name, FileBytes& bytes) {
             ok = false;
             break;
         }
-        const ssize_t n = ::read(fd, bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
+        const ssize_t n =
+            ReadSome(fd, reinterpret_cast<char*>(bytes.data()) + bytes.size(), bytes.capacity() - bytes.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
             ok = false;
         } else if (n == 0) {
             break;
@@ -164,6 +154,14 @@ ImageHandle DecodeImage(const FileBytes& bytes) {
 }
 
 }  // namespace
+
+void AdviseHugePages(void* start, size_t bytes) {
+    constexpr uintptr_t Huge = uintptr_t(1) << 21;
+    if (bytes < 4 * Huge) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(Huge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 bool FitsPixelCap(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX && width * height <= MaxImagePixels;

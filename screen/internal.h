@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,11 @@ const std::string& ProgramName();
 
 // Closes every open file (flushing what was written).
 void CloseAllFiles();
+// Reads what it can up to `size` bytes, again after a signal; -1 on an error (errno set).
+ssize_t ReadSome(int fd, char* buffer, size_t size);
+// Asks for 2 MiB pages over a large buffer where the system offers them: far
+// fewer page faults when it is first written. Only a hint.
+void AdviseHugePages(void* start, size_t bytes);
 // RuntimeError numbers for a failed open (or read) and a failed write, by errno.
 int32_t OpenErrorNumber(int error);
 int32_t WriteErrorNumber(int error);

@@ -25,7 +25,7 @@ ByteBuffer::ByteBuffer(size_t size) : data_(nullptr), size_(size) {
     void* mapped =
         ::mmap(nullptr, size == 0 ? 1 : size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(mapped, size, MADV_HUGEPAGE);  // only a hint
+    AdviseHugePages(mapped, size);
     data_ = static_cast<char*>(mapped);
 }
 
