@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when the committed generated tables differ from what their generators
-# make now, then checks the glyph data's properties when the report tool is there.
+# make now, and when the glyph data breaks its property table.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tmp="$(mktemp -d)"
@@ -26,16 +26,11 @@ check() {  # generator, committed file
 check tools/make_builtin_font.py screen/builtin_font.inc
 check tools/make_glyph_data.py fonts/glyph_data.inc
 
-report="$root/../shared/tools/font_report"
-if [[ -e "$report" ]]; then
-  if python3 "$report" "$root/fonts/glyph_data.inc" --builtin "$root/screen/builtin_font.inc" --check > "$tmp/report.txt"; then
-    echo "ok: font_report finds the glyph data within tolerance"
-  else
-    cat "$tmp/report.txt" >&2
-    echo "FAIL: font_report finds the glyph data outside its tolerances" >&2
-    status=1
-  fi
+if python3 "$root/tools/check_glyph_table.py" "$root/fonts/glyph_data.inc" "$root/screen/builtin_font.inc" > "$tmp/table.txt"; then
+  echo "ok: the glyph data holds every statement of its property table"
 else
-  echo "note: $report not found; property check skipped"
+  cat "$tmp/table.txt" >&2
+  echo "FAIL: the glyph data breaks its property table (tools/check_glyph_table.py)" >&2
+  status=1
 fi
 exit $status

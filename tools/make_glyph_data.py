@@ -193,7 +193,8 @@ def counters(g):
 def heavier(g):
     """Heavier by doubling the horizontal strokes: each run of three pixels
     or more is repeated in the row below it (a blank row under the glyph's
-    last row stays blank, so the baseline holds). It never closes a gap of
+    last row stays blank, so the baseline holds: runs on the last row are
+    repeated in the row above instead). It never closes a gap of
     one pixel between strokes (above another stroke, or between two in the
     row), never eats into a counter, and leaves bars already two rows
     thick as they are."""
@@ -211,6 +212,17 @@ def heavier(g):
         if r + 1 < 16:
             add &= ~g[r + 1]
         add &= ~((g[r] << 1) & (g[r] >> 1))
+        out[r] |= add & 0xFF
+    # bars on the last row, which may not grow downwards, grow upwards
+    r = last - 1
+    if r >= 1:
+        bar = bars(g[last])
+        for lo, hi in _runs(bar):
+            run = (0xFF >> lo) & (0xFF << (7 - hi)) & 0xFF
+            if g[r] & run == run:
+                bar &= ~run
+        add = bar & ~out[r] & ~closed[r] & ~out[r - 1]
+        add &= ~((out[r] << 1) & (out[r] >> 1))
         out[r] |= add & 0xFF
     return out
 
@@ -547,6 +559,10 @@ def make_fonts():
     # its Q keeps its tail within the row below the baseline
     q = fonts[15][81]
     fonts[15][81] = q[:13] + [q[14], 0, 0]
+    # box drawing of its own, each double line centred on the single one, so
+    # that the tall face does not repeat the VGA box glyphs of fonts 6 and 20
+    for c, g in box_set({"S": [3, 4], "L": [1, 2], "R": [5, 6]}, {"S": [7], "T": [6], "B": [8]}).items():
+        fonts[15][c] = g
 
     # 18: lightest, ptlight's Latin letters on the VGA baseline; letters it
     # lacks are thinned VGA letters, everything else VGA.
@@ -567,10 +583,13 @@ def make_fonts():
     glyphs, _ = read_psf(CONSOLE + "altb-8x16.psf.gz")
     for c in list(range(1, 32)) + [127]:
         altb[c] = list(glyphs[c][:16])
-    compose_accents(altb, altb, builtin)
-    # altb is a one row taller VGA: what it lacks is the VGA glyph made one
-    # row taller; its box drawing is the VGA one, which fits every height
-    fonts[20] = [list(builtin[c]) if 176 <= c <= 223 else g if any(g) else stretch(builtin[c])
+    compose_accents(altb, altb, f2)
+    # altb is a one row taller VGA: what it lacks is Terminus Bold (else VGA)
+    # made one row taller, bold like altb and unlike font 15's stretched VGA;
+    # its box lines are the VGA ones, which fit every height, its shades and
+    # blocks its own
+    fonts[20] = [list(builtin[c]) if 179 <= c <= 218 else g if any(g)
+                 else stretch(lookup(source("terminus-bold"), c) or builtin[c])
                  for c, g in enumerate(altb)]
     fonts[8] = [list(g) if 176 <= c <= 223 else heavier(squeeze(g, 12, 1, (1, 5), 12, (6, 11)))
                 for c, g in enumerate(fonts[20])]
@@ -636,14 +655,16 @@ def make_fonts():
     # 4 and 14: script faces from the drawn letters; their other glyphs are
     # upright Terminus a row lower, on the letters' baseline, so each face is
     # one hand: 4 upright, 14 all slanted. Box drawing and blocks stay
-    # upright in both, so that they join.
+    # upright in both, so that they join; each face draws its box lines in
+    # its own hairlines, the double lines centred on the single ones.
+    box4 = box_set({"S": [3], "L": [1], "R": [5]}, {"S": [7], "T": [5], "B": [9]})
+    box14 = box_set({"S": [4], "L": [2], "R": [6]}, {"S": [8], "T": [6], "B": [10]})
     f4, f14 = [], []
     for c in range(256):
         ch = chr(cp437(c))
         if 176 <= c <= 223:
-            g = list(box[c] if c in box else builtin[c])
-            f4.append(g)
-            f14.append(list(g))
+            f4.append(list(box4[c] if c in box4 else builtin[c]))
+            f14.append(list(box14[c] if c in box14 else builtin[c]))
             continue
         if ch.isascii() and ch.isalpha():
             g = script_glyphs.letter(ch)

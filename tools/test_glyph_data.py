@@ -137,6 +137,17 @@ class GlyphFaces(unittest.TestCase):
                 out = make_glyph_data.heavier(g)
                 self.assertEqual([out[r] for r in kept], [g[r] for r in kept])
 
+    def test_heavier_doubles_a_bar_on_the_last_row_upwards(self):
+        # rows from row 10 in, rows from row 10 out
+        cases = {"_": ([0, 0, 0, 0, 0xFE], [0, 0, 0, 0xFE, 0xFE]),
+                 "L": ([0x60, 0x60, 0x60, 0x60, 0x7E], [0x60, 0x60, 0x60, 0x7E, 0x7E]),
+                 "= one row apart": ([0, 0, 0x7E, 0, 0x7E], [0, 0, 0x7E, 0, 0x7E])}
+        for name, (rows, want) in cases.items():
+            with self.subTest(glyph=name):
+                out = make_glyph_data.heavier([0] * 10 + rows + [0])
+                self.assertEqual(out[10:15], want)
+                self.assertEqual(out[:10] + out[15:], [0] * 11)
+
     def test_slant_keeps_strokes_joined(self):
         for f, (src, codes) in SLANTED.items():
             upright = self.builtin if src is None else self.fonts[src]
