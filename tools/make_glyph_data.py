@@ -578,7 +578,7 @@ def make_fonts():
     fonts[18] = f18
 
     # 20: heavy, console-data's altb; 8: heaviest, font 20 a row shorter
-    # with its horizontal strokes doubled; both keep the VGA box drawing.
+    # with its horizontal strokes doubled; both keep the VGA box lines.
     altb = build("altb", [])
     glyphs, _ = read_psf(CONSOLE + "altb-8x16.psf.gz")
     for c in list(range(1, 32)) + [127]:
