@@ -1,18 +1,19 @@
 // ReadLine on a file of one line of 200 MB, its time and the memory it adds at
-// its peak, against the plain floor: the same bytes read into one buffer.
+// its peak, against the plain floor: the same bytes read into one buffer of
+// their size.
 #include "bench_support.h"
 
 #include "screen/screen.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 
 namespace {
@@ -87,14 +88,22 @@ void BM_ReadLongLineFloor(benchmark::State& state) {
         const int fd = ::open(LinePath().c_str(), O_RDONLY | O_CLOEXEC);
         ResetPeak();
         const long before = StatusKiB("VmRSS:");
-        std::unique_ptr<char[]> bytes(new char[LineBytes + 1]);
+        // One mapping with huge pages asked for, as the line's memory gets.
+        void* mapped = ::mmap(nullptr, LineBytes + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            state.SkipWithError("out of memory");
+            break;
+        }
+        char* bytes = static_cast<char*>(mapped);
+        ::madvise(mapped, LineBytes + 1, MADV_HUGEPAGE);
         size_t got = 0;
-        for (ssize_t n; got < LineBytes + 1 && (n = ::read(fd, bytes.get() + got, LineBytes + 1 - got)) > 0;)
+        for (ssize_t n; got < LineBytes + 1 && (n = ::read(fd, bytes + got, LineBytes + 1 - got)) > 0;)
             got += static_cast<size_t>(n);
         peakAdded = std::max(peakAdded, StatusKiB("VmHWM:") - before);
         ::close(fd);
         if (got != LineBytes + 1) state.SkipWithError("short read");
-        benchmark::DoNotOptimize(bytes.get());
+        benchmark::DoNotOptimize(bytes);
+        ::munmap(mapped, LineBytes + 1);
     }
     ReportPeak(state, peakAdded);
 }

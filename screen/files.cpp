@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -223,11 +224,11 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
             }
             // A small file is read whole without a block's worth of memory.
             want = std::min(want, std::max(screen::BytesLeft(file->fd) + 1, size_t{4096}));
-            const size_t had = ahead.size();
-            ahead.resize(had + want);
-            const ssize_t n = screen::ReadSome(file->fd, ahead.data() + had, want);
-            ahead.resize(had + static_cast<size_t>(n > 0 ? n : 0));
+            // Through a buffer that stays in the cache: the line's memory is written once.
+            static const std::unique_ptr<char[]> block(new char[screen::ReadBlock]);
+            const ssize_t n = screen::ReadSome(file->fd, block.get(), want);
             if (n < 0) return screen::OpenErrorNumber(errno);
+            ahead.append(block.get(), static_cast<size_t>(n));
             if (n == 0) ended = true;
             return 0;
         };
@@ -242,7 +243,10 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
             if (unread >= screen::ReadBlock) {
                 // A long line gets room for the rest of the file at once (at most
                 // the limit): it is read into place, never copied to grow.
-                if (!reserved) ahead.reserve(start + std::min(unread + screen::BytesLeft(file->fd) + 1, limit + 2));
+                if (!reserved) {
+                    ahead.reserve(start + std::min(unread + screen::BytesLeft(file->fd) + 1, limit + 2));
+                    screen::AdviseHugePages(ahead.data(), ahead.capacity());
+                }
                 reserved = true;
                 const size_t room = ahead.capacity() - ahead.size();
                 if (room > 0) want = std::min(want, room);
