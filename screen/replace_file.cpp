@@ -222,7 +222,9 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
         fd = -1;
         errno = EOPNOTSUPP;
     }
+    const int unnamedError = errno;
     CatchEndingSignals();
+    errno = unnamedError;
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary = FreshName(folder);
