@@ -72,6 +72,11 @@ void PrintSummary(const MedianReporter& r) {
             std::printf("  %-4s decode:           %8.1f ms, general decoder %8.1f ms: %.2f of it\n", format,
                         *fast * 1e3, *general * 1e3, *fast / *general);
     }
+    const double* line = Find(r, "BM_ReadLongLine");
+    const double* lineFloor = Find(r, "BM_ReadLongLineFloor");
+    if (line && lineFloor)
+        std::printf("  ReadLine of 200 MB:    %8.1f ms, plain read %8.1f ms: %.2f of it\n", *line * 1e3,
+                    *lineFloor * 1e3, *line / *lineFloor);
     std::fflush(stdout);
 }
 

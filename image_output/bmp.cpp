@@ -6,7 +6,10 @@
 #include "image_output/bmp_encode.h"
 
 void SaveBmp(ImageHandle image, const std::string& fileName) {
-    const int32_t kind = PixelSize(image);
+    const PixelView pixels = ViewPixels(image);
+    const int32_t kind = pixels.pixelSize;
+    // An invalid handle has raised its error (answered Yes to go on): no image, so no file.
+    if (kind == 0 && pixels.width == 0) return;
     if (kind == 0) {
         PrintText("Text modes unsupported!", true);
         EndAfterKeyPress();
@@ -15,6 +18,5 @@ void SaveBmp(ImageHandle image, const std::string& fileName) {
 
     std::string name = fileName;
     if (LCase(Right(fileName, 4)) != ".bmp") name += ".bmp";
-    const PixelView pixels = ViewPixels(image);
     ReplaceFile(name, BmpFileSize(pixels), [&pixels](char* out) { EncodeBmpInto(pixels, out); });
 }

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace screen {
@@ -78,6 +80,20 @@ void ReportEscaped() {
     std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), what);
 }
 
+// A closed standard descriptor would be taken by the next file opened, and
+// every report would be written into that file: /dev/null holds its place.
+void HoldStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int held = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (held < 0) held = ::open("/", O_RDONLY | O_DIRECTORY);  // takes no bytes either way
+        if (held > fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 }  // namespace
 
 void SetCommandLine(int argc, char** argv) {
@@ -116,6 +132,10 @@ const std::string& ProgramName() {
 }  // namespace screen
 
 int ScreenMain(int argc, char** argv, void (*entry)(), std::string_view dataText) {
+    screen::HoldStandardDescriptors();
+    // A reader that went away is a failed write, reported like any other, not
+    // the end of the process without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const std::string programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "";
         screen::SetProgramName(screen::BaseName(programPath));

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@ struct OpenedFile {
     int fd;
     FileMode mode;
     bool atEnd = false;  // ReadLine has reached the end of the file
-    std::string ahead;   // bytes read past the last line, not yet given out
+    std::string ahead;   // bytes read past the last line: those from `start` are not given out yet
+    size_t start = 0;
 };
 
 std::map<int32_t, OpenedFile> files;
@@ -99,6 +101,13 @@ int32_t WriteErrorNumber(int error) {
 
 void SetLineLimit(size_t bytes) { lineLimit = bytes; }
 
+size_t BytesLeft(int fd) {
+    struct stat info {};
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (::fstat(fd, &info) != 0 || at < 0 || info.st_size <= at) return 0;
+    return static_cast<size_t>(info.st_size - at);
+}
+
 void CloseAllFiles() {
     for (auto& [number, file] : files) ::close(file.fd);
     files.clear();
@@ -154,7 +163,7 @@ void OpenFile(const std::string& name, FileMode mode, int32_t number, SrcLoc loc
         return;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    screen::files[number] = screen::OpenedFile{fd, mode, false, {}};
+    screen::files[number] = screen::OpenedFile{fd, mode, false, {}, 0};
 }
 
 void CloseFile(int32_t number) {
@@ -168,10 +177,11 @@ void WriteBytes(int32_t number, const std::string& bytes, SrcLoc loc) {
     screen::OpenedFile* file = screen::FindBinaryFile(number, loc);
     if (file == nullptr) return;
     // Bytes that ReadLine read ahead are still unread: write where reading stands.
-    if (!file->ahead.empty()) {
-        ::lseek(file->fd, -static_cast<off_t>(file->ahead.size()), SEEK_CUR);
-        file->ahead.clear();
+    if (file->ahead.size() > file->start) {
+        ::lseek(file->fd, -static_cast<off_t>(file->ahead.size() - file->start), SEEK_CUR);
     }
+    file->ahead.clear();
+    file->start = 0;
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -190,7 +200,8 @@ void WriteBytes(int32_t number, const std::string& bytes, SrcLoc loc) {
 // bytes after the last LF are a line of their own, a final CR included. The
 // end of the file is reached with the last line, so a file that ends in LF has
 // no empty line after it, and at most two control bytes after the last LF (a
-// blank line, an end-of-file mark) are skipped with it.
+// blank line, an end-of-file mark) are skipped with it. The limit counts the
+// line's own bytes, without its LF or CR LF.
 std::string ReadLine(int32_t number, SrcLoc loc) {
     screen::OpenedFile* file = screen::FindBinaryFile(number, loc);
     if (file == nullptr) return "";
@@ -199,58 +210,97 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
         return "";
     }
     std::string& ahead = file->ahead;
+    size_t& start = file->start;
+    const size_t limit = screen::lineLimit;
     std::string line;
     int32_t error = 0;
     try {
-        // Reads until `want` bytes are ahead or the file ends; 0 or an error number.
-        auto readAhead = [&](size_t want) -> int32_t {
-            char buffer[4096];
-            while (ahead.size() < want) {
-                const ssize_t n = screen::ReadSome(file->fd, buffer, sizeof buffer);
-                if (n < 0) return screen::OpenErrorNumber(errno);
-                if (n == 0) break;
-                ahead.append(buffer, static_cast<size_t>(n));
+        bool ended = false;
+        // Appends up to `want` bytes (the given-out ones dropped first); 0, or an error number.
+        auto readMore = [&](size_t want) -> int32_t {
+            if (start > 0) {
+                ahead.erase(0, start);
+                start = 0;
             }
+            // A small file is read whole without a block's worth of memory.
+            want = std::min(want, std::max(screen::BytesLeft(file->fd) + 1, size_t{4096}));
+            // Through a buffer that stays in the cache: the line's memory is written once.
+            static const std::unique_ptr<char[]> block(new char[screen::ReadBlock]);
+            const ssize_t n = screen::ReadSome(file->fd, block.get(), want);
+            if (n < 0) return screen::OpenErrorNumber(errno);
+            ahead.append(block.get(), static_cast<size_t>(n));
+            if (n == 0) ended = true;
             return 0;
         };
         size_t lf;
-        size_t searched = 0;
+        size_t searched = start;
+        bool reserved = false;
         while ((lf = ahead.find('\n', searched)) == std::string::npos) {
-            if (ahead.size() > screen::lineLimit) {
-                error = 5;
-                break;
+            // A CR at the end is not the line's own when an LF follows it.
+            const size_t unread = ahead.size() - start;
+            if (unread - (unread > 0 && ahead.back() == '\r' ? 1 : 0) > limit || ended) break;
+            size_t want = screen::ReadBlock;
+            if (unread >= screen::ReadBlock) {
+                // A long line gets room for the rest of the file at once (at most
+                // the limit): it is read into place, never copied to grow.
+                if (!reserved) {
+                    ahead.reserve(start + std::min(unread + screen::BytesLeft(file->fd) + 1, limit + 2));
+                    screen::AdviseHugePages(ahead.data(), ahead.capacity());
+                }
+                reserved = true;
+                const size_t room = ahead.capacity() - ahead.size();
+                if (room > 0) want = std::min(want, room);
             }
-            searched = ahead.size();
-            error = readAhead(searched + 1);
-            if (error != 0 || ahead.size() == searched) break;  // an error, or the end of the file
+            error = readMore(want);
+            searched = unread;  // where the old bytes end, now that they start at 0
+            if (error != 0) break;
+        }
+        if (error == 0) {
+            size_t length = (lf == std::string::npos ? ahead.size() : lf) - start;
+            if (lf != std::string::npos && length > 0 && ahead[start + length - 1] == '\r') --length;
+            if (length > limit) error = 5;
         }
         if (error == 0 && lf == std::string::npos) {
             // No LF follows: the rest of the file is the line.
             file->atEnd = true;
-            if (ahead.empty()) {
+            if (ahead.size() == start) {
+                std::string().swap(ahead);
+                start = 0;
                 screen::RaiseError(62, loc);
                 return "";
             }
+            if (start > 0) ahead.erase(0, start);
+            start = 0;
             line.swap(ahead);
             return line;
         }
         if (error == 0) {
-            line.assign(ahead, 0, lf);
-            ahead.erase(0, lf + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t length = lf - start - (lf > start && ahead[lf - 1] == '\r' ? 1 : 0);
+            if (start == 0 && ahead.size() - lf - 1 < length) {
+                // The line keeps the memory it was read into; only the bytes after it move.
+                std::string after(ahead, lf + 1);
+                ahead.resize(length);
+                line.swap(ahead);
+                ahead.swap(after);
+            } else {
+                line.assign(ahead, start, length);
+                start = lf + 1;
+            }
             // Whether anything but two control bytes follows the LF decides
             // whether this was the last line.
-            error = readAhead(3);
-            if (error == 0 && ahead.size() <= 2 && std::all_of(ahead.begin(), ahead.end(), [](char c) {
-                    return static_cast<unsigned char>(c) < 32;
-                })) {
+            while (error == 0 && !ended && ahead.size() - start < 3) error = readMore(screen::ReadBlock);
+            if (error == 0 && ahead.size() - start <= 2 &&
+                std::all_of(ahead.begin() + static_cast<std::ptrdiff_t>(start), ahead.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 32; })) {
                 file->atEnd = true;
-                ahead.clear();
+                std::string().swap(ahead);
+                start = 0;
             }
             if (error == 0) return line;
             // The line is whole; the error after it ends the file.
             file->atEnd = true;
             std::string().swap(ahead);
+            start = 0;
             screen::RaiseError(error, loc);
             return line;
         }
@@ -260,6 +310,7 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
     // Nothing more can be read: the end, so a caller that goes on stops.
     file->atEnd = true;
     std::string().swap(ahead);
+    start = 0;
     screen::RaiseError(error, loc);
     return "";
 }

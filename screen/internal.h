@@ -100,6 +100,10 @@ private:
 // RuntimeError 5 and ends the file. Tests lower the limit.
 inline constexpr size_t DefaultLineLimit = size_t(1) << 30;
 void SetLineLimit(size_t bytes);
+// ReadLine reads this many bytes at a time.
+inline constexpr size_t ReadBlock = size_t(1) << 20;
+// The bytes of a file from its position to its end, 0 when unknown.
+size_t BytesLeft(int fd);
 
 // Window side: hand the ScreenImage to the display. Called by SelectScreen
 // (always) and, until the first PresentFrame, by drawing operations so the

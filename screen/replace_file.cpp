@@ -4,12 +4,16 @@
 // (the replaced file's, or the umask's) and is then renamed over the name. A
 // symbolic link under the name is replaced, never written through. Only where
 // the folder takes no new file is an existing regular file rewritten in
-// place; a link there is refused.
+// place; a link there is refused. A signal that ends the process while the
+// new file has a name of its own removes that name first.
 #include "screen/internal.h"
+#include "screen/testing.h"
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -38,9 +42,79 @@ ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept : data_(other.data_), size_(
     other.size_ = 0;
 }
 
+bool namedTemporariesOnly = false;
+std::function<void()> beforeReplacingWrite;
+std::function<std::string()> temporaryNames;
+
+void UseNamedTemporariesOnly(bool on) { namedTemporariesOnly = on; }
+void SetBeforeReplacingWrite(std::function<void()> step) { beforeReplacingWrite = std::move(step); }
+void SetTemporaryNames(std::function<std::string()> next) { temporaryNames = std::move(next); }
+
 }  // namespace screen
 
 namespace {
+
+// ---- A named temporary outlives no signal -----------------------------------
+// Signals whose default is to end the process, and that can be caught.
+constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM, SIGUSR1,
+                                 SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr size_t EndingSignalCount = sizeof EndingSignals / sizeof EndingSignals[0];
+
+// No temporary name; one being made or removed (by this thread, with the
+// ending signals held back); a temporary under `temporaryName`.
+enum TemporaryState : int { NoTemporary, NameChanging, Named };
+std::atomic<int> temporaryState{NoTemporary};
+std::string temporaryName;
+struct sigaction earlierActions[EndingSignalCount];
+bool caught[EndingSignalCount];
+
+// On any thread: removes the temporary, then ends the process by the signal
+// as it would have ended anyway. A name being changed is waited for; it is
+// changed only by a system call on a thread that holds these signals back.
+void OnEndingSignal(int signal) {
+    int state;
+    while ((state = temporaryState.load()) == NameChanging) {}
+    if (state == Named) ::unlink(temporaryName.c_str());
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Catches the ending signals that would end the process unheard (an ignored one stays ignored).
+void CatchEndingSignals() {
+    for (size_t i = 0; i < EndingSignalCount; ++i) {
+        caught[i] = ::sigaction(EndingSignals[i], nullptr, &earlierActions[i]) == 0 &&
+                    (earlierActions[i].sa_flags & SA_SIGINFO) == 0 && earlierActions[i].sa_handler == SIG_DFL;
+        if (!caught[i]) continue;
+        struct sigaction action {};
+        action.sa_handler = OnEndingSignal;
+        sigfillset(&action.sa_mask);
+        ::sigaction(EndingSignals[i], &action, nullptr);
+    }
+}
+
+void ReleaseEndingSignals() {
+    for (size_t i = 0; i < EndingSignalCount; ++i)
+        if (caught[i]) ::sigaction(EndingSignals[i], &earlierActions[i], nullptr);
+}
+
+// Runs `step`, a system call that gives the temporary a name or takes it away,
+// as one step for the handler; the name exists afterwards when `named` says so.
+template <class Step>
+auto ChangeName(const std::string& name, Step step, bool (*named)(decltype(step()))) {
+    sigset_t ending, earlier;
+    sigemptyset(&ending);
+    for (const int signal : EndingSignals) sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &earlier);
+    temporaryState.store(NameChanging);
+    const auto result = step();
+    const int error = errno;
+    const bool exists = named(result);
+    if (exists) temporaryName = name;
+    temporaryState.store(exists ? Named : NoTemporary);
+    ::pthread_sigmask(SIG_SETMASK, &earlier, nullptr);
+    errno = error;
+    return result;
+}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -50,6 +124,7 @@ std::string FolderOf(const std::string& path) {
 
 // A name nobody can guess ahead, far shorter than the file-name limit.
 std::string FreshName(const std::string& folder) {
+    if (screen::temporaryNames) return folder + "/" + screen::temporaryNames();
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[12] = {};
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
@@ -128,8 +203,10 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
     const bool exists = ::lstat(name.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return Fail(screen::OpenErrorNumber(errno), loc);
     // A folder is never replaced, and a file that refuses writing refuses
-    // the new contents too.
+    // the new contents too: one without any write permission refuses every
+    // user, root included.
     if (exists && S_ISDIR(old.st_mode)) return Fail(70, loc);
+    if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) return Fail(70, loc);
     if (exists && S_ISREG(old.st_mode) && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
         return Fail(screen::OpenErrorNumber(errno), loc);
     const mode_t mode = exists && S_ISREG(old.st_mode) ? old.st_mode & 0777 : 0666 & ~CurrentUmask();
@@ -137,32 +214,53 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
     // Unnamed where the file system can; linked in through /proc once whole.
     const std::string folder = FolderOf(name);
     std::string temporary;
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = screen::namedTemporariesOnly ? (errno = EOPNOTSUPP, -1)
+                                          : ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     std::string self = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
     if (fd >= 0 && ::access(self.c_str(), F_OK) != 0) {
         ::close(fd);
         fd = -1;
         errno = EOPNOTSUPP;
     }
+    const int unnamedError = errno;
+    CatchEndingSignals();
+    errno = unnamedError;
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary = FreshName(folder);
-            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            fd = ChangeName(
+                temporary,
+                [&] {
+                    return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                },
+                +[](int opened) { return opened >= 0; });
             if (fd >= 0 || errno != EEXIST) break;
         }
         if (fd < 0) temporary.clear();
     }
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return WriteInPlace(name, bytes, errno, loc);
-        return Fail(screen::OpenErrorNumber(errno), loc);
+        const int error = errno;
+        ReleaseEndingSignals();
+        if (error == EACCES || error == EPERM || error == EROFS) return WriteInPlace(name, bytes, error, loc);
+        return Fail(screen::OpenErrorNumber(error), loc);
     }
+    auto removeTemporary = [&] {
+        ChangeName(
+            temporary, [&] { return ::unlink(temporary.c_str()); }, +[](int) { return false; });
+    };
 
     // The permission bits are in place before the file has a name or a byte.
-    int error = ::fchmod(fd, mode) == 0 ? WriteAll(fd, bytes) : errno;
+    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (error == 0 && screen::beforeReplacingWrite) screen::beforeReplacingWrite();
+    if (error == 0) error = WriteAll(fd, bytes);
     if (error == 0 && temporary.empty()) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary = FreshName(folder);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+            const int linked = ChangeName(
+                temporary,
+                [&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW); },
+                +[](int result) { return result == 0; });
+            if (linked == 0) break;
             error = errno;
             temporary.clear();
             if (error != EEXIST) break;
@@ -171,14 +269,20 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
-        if (!temporary.empty()) ::unlink(temporary.c_str());
+        if (!temporary.empty()) removeTemporary();
+        ReleaseEndingSignals();
         return Fail(screen::WriteErrorNumber(error), loc);
     }
-    if (::rename(temporary.c_str(), name.c_str()) != 0) {
+    const int renamed = ChangeName(
+        temporary, [&] { return ::rename(temporary.c_str(), name.c_str()); },
+        +[](int result) { return result != 0; });
+    if (renamed != 0) {
         error = errno;
-        ::unlink(temporary.c_str());
+        removeTemporary();
+        ReleaseEndingSignals();
         return Fail(screen::OpenErrorNumber(error), loc);
     }
+    ReleaseEndingSignals();
     return true;
 }
 

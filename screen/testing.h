@@ -38,4 +38,14 @@ void SetFastPaths(bool on);
 // empty function restores the real clock.
 void SetTimeSource(std::function<double()> secondsSinceMidnight);
 
+// ReplaceFile as on a file system without unnamed files: the new file is
+// made under a temporary name of its own from the start.
+void UseNamedTemporariesOnly(bool on);
+// Runs `step` in ReplaceFile once the new file exists, before its bytes are
+// written; an empty function runs nothing.
+void SetBeforeReplacingWrite(std::function<void()> step);
+// Gives ReplaceFile the names it tries for its temporaries (in the new file's
+// folder) instead of random ones; an empty function restores those.
+void SetTemporaryNames(std::function<std::string()> next);
+
 }  // namespace screen

@@ -15,6 +15,7 @@ others=(
   console-data console-setup-linux fonts-spleen xfonts-base xfonts-terminus xfonts-terminus-oblique xfonts-shinonome xfonts-efont-unicode xfonts-efont-unicode-ib
   xvfb xauth xdotool x11-apps imagemagick linux-perf
   clang-16 libclang-rt-16-dev clang-format-16 time
+  passwd util-linux
 )
 case ${1:-all} in
   program) packages=("${program[@]}") ;;

@@ -10,13 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "tests/error_recorder.h"
 #include "tests/address_space.h"
@@ -312,21 +315,45 @@ TEST_F(SaveBmpTest, AWriteThatEndsTheProgramLeavesNothingBehind) {
     EXPECT_EQ(Files(), std::set<std::string>{"keep.bmp"});
 }
 
+// Runs `step` in a child process as a user whom file modes bind: nobody when
+// we are root, else ourselves; the child exits 0 when its checks hold.
+void AsAnotherUser(const std::function<bool()>& step) {
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+            std::_Exit(step() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A file without any write permission is refused for every user, root included.
 TEST_F(SaveBmpTest, AReadOnlyFileRaisesPermissionDenied) {
     WriteFile(Path("ro.bmp"), "earlier");
     fs::permissions(Path("ro.bmp"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir, fs::perms::all);
     const ImageHandle image = MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; });
-    // Root may write any file; check as an ordinary user in a child process.
+    SaveBmp(image, Path("ro.bmp"));
+    EXPECT_EQ(errors.numbers, std::vector<int32_t>{70});
+    errors.numbers.clear();
+    EXPECT_EQ(ReadFile(Path("ro.bmp")), "earlier");
+    EXPECT_EQ(Files(), std::set<std::string>{"ro.bmp"});
+    AsAnotherUser([&] {
+        SaveBmp(image, Path("ro.bmp"));
+        return errors.numbers == std::vector<int32_t>{70} && ReadFile(Path("ro.bmp")) == "earlier" &&
+               Files() == std::set<std::string>{"ro.bmp"};
+    });
+}
+
+// Answered Yes, the invalid handle's error goes on: no file, and SaveBmp returns.
+TEST_F(SaveBmpTest, AnInvalidHandleWritesNothingAndReturns) {
     EXPECT_EXIT(
         {
-            if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
-            SaveBmp(image, Path("ro.bmp"));
-            const bool ok = errors.numbers == std::vector<int32_t>{70} && ReadFile(Path("ro.bmp")) == "earlier" &&
-                            Files() == std::set<std::string>{"ro.bmp"};
-            std::_Exit(ok ? 0 : 1);
+            if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(3);
+            SaveBmp(-1, Path("invalid"));
+            std::_Exit(errors.numbers == std::vector<int32_t>{258} && Files().empty() ? 7 : 8);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_TRUE(Files().empty());
 }
 
 // What the headless child program saves.
@@ -378,32 +405,34 @@ TEST_F(SaveBmpTest, RowsFromImageMemoryGiveThePlainEncodersBytes) {
             }
 }
 
-// Runs `step` as another user in a child process; it exits 0 when its checks hold.
-void AsNobody(const std::function<bool()>& step) {
-    EXPECT_EXIT(
-        {
-            if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
-            std::_Exit(step() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
+// Names planted where the writer looks for its temporaries: a link to a file
+// elsewhere, and a user's own file. Both are passed over and left as they
+// were, with unnamed new files and with named ones.
 TEST_F(SaveBmpTest, APlantedTemporaryNameIsNeitherFollowedNorDestroyed) {
-    // The names a replacing writer might pick beside the output: a link to a
-    // file elsewhere, and a user's own file.
     const std::string outside = dir + "_outside";
-    WriteFile(outside, "precious");
-    const std::string pid = std::to_string(getpid());
-    ASSERT_EQ(symlink(outside.c_str(), Path("out.bmp." + pid + ".tmp").c_str()), 0);
-    WriteFile(Path("mine.bmp." + pid + ".tmp"), "mine");
-    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path("out.bmp"));
-    SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path("mine.bmp"));
-    EXPECT_EQ(ReadFile(outside), "precious");
-    EXPECT_EQ(ReadFile(Path("mine.bmp." + pid + ".tmp")), "mine");
-    EXPECT_EQ(ReadFile(Path("out.bmp")), OnePixelFile);
-    EXPECT_EQ(ReadFile(Path("mine.bmp")), OnePixelFile);
-    EXPECT_EQ(Files(), (std::set<std::string>{"out.bmp", "out.bmp." + pid + ".tmp", "mine.bmp",
-                                              "mine.bmp." + pid + ".tmp"}));
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+        WriteFile(outside, "precious");
+        ASSERT_EQ(symlink(outside.c_str(), Path(".link.tmp").c_str()), 0);
+        WriteFile(Path(".mine.tmp"), "mine");
+        std::vector<std::string> tried;
+        screen::SetTemporaryNames([&] {
+            static const char* const names[] = {".link.tmp", ".mine.tmp", ".free.tmp"};
+            tried.push_back(names[std::min<size_t>(tried.size(), 2)]);
+            return tried.back();
+        });
+        screen::UseNamedTemporariesOnly(named);
+        SaveBmp(MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; }), Path("out.bmp"));
+        screen::UseNamedTemporariesOnly(false);
+        screen::SetTemporaryNames({});
+        EXPECT_EQ(tried, (std::vector<std::string>{".link.tmp", ".mine.tmp", ".free.tmp"}));
+        EXPECT_EQ(ReadFile(outside), "precious");
+        EXPECT_TRUE(fs::is_symlink(Path(".link.tmp")));
+        EXPECT_EQ(ReadFile(Path(".mine.tmp")), "mine");
+        EXPECT_EQ(ReadFile(Path("out.bmp")), OnePixelFile);
+        EXPECT_EQ(Files(), (std::set<std::string>{"out.bmp", ".link.tmp", ".mine.tmp"}));
+        for (const std::string& name : Files()) fs::remove(Path(name));
+    }
     fs::remove(outside);
 }
 
@@ -456,7 +485,7 @@ TEST_F(SaveBmpTest, AnOutputLinkIsReplacedNeverWrittenThrough) {
     ASSERT_EQ(chmod(outside.c_str(), 0666), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
     const ImageHandle image = MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; });
-    AsNobody([&] {
+    AsAnotherUser([&] {
         SaveBmp(image, Path("link.bmp"));
         return errors.numbers == std::vector<int32_t>{70} && ReadFile(outside) == "target" &&
                fs::is_symlink(Path("link.bmp"));
@@ -470,7 +499,7 @@ TEST_F(SaveBmpTest, AFileInAFolderThatTakesNoNewFilesIsRewrittenInPlace) {
     ASSERT_EQ(chmod(Path("in.bmp").c_str(), 0666), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
     const ImageHandle image = MakeImage(1, 1, Argb32Mode, [](int32_t, int32_t) { return 0xFF112233u; });
-    AsNobody([&] {
+    AsAnotherUser([&] {
         SaveBmp(image, Path("in.bmp"));
         SaveBmp(image, Path("new.bmp"));  // nowhere to put a new file
         return errors.numbers == std::vector<int32_t>{70} && ReadFile(Path("in.bmp")) == OnePixelFile &&
@@ -495,6 +524,151 @@ TEST_F(SaveBmpTest, OutOfMemoryIsReportedAndEndsWithStatusOne) {
         },
         ::testing::ExitedWithCode(1), "error 7");
     EXPECT_TRUE(Files().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ReplaceFile as on a file system without unnamed files: every new file is
+// made under a temporary name beside the output first.
+class NamedTemporaries : public SaveBmpTest {
+protected:
+    void SetUp() override {
+        SaveBmpTest::SetUp();
+        screen::UseNamedTemporariesOnly(true);
+    }
+    void TearDown() override {
+        screen::UseNamedTemporariesOnly(false);
+        screen::SetBeforeReplacingWrite({});
+        SaveBmpTest::TearDown();
+    }
+    ImageHandle Big() const {
+        return MakeImage(100, 100, Argb32Mode, [](int32_t x, int32_t y) { return 0xFF000000u + x * 256 + y; });
+    }
+};
+
+TEST_F(NamedTemporaries, GiveTheWholeFileWithItsModeAndLeaveNoTemporary) {
+    // While the bytes are written the new file has a name of its own.
+    std::set<std::string> during;
+    screen::SetBeforeReplacingWrite([&] { during = Files(); });
+    const mode_t previous = umask(027);
+    SaveBmp(Big(), Path("new.bmp"));
+    umask(previous);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during.begin()->size(), 17u) << *during.begin();
+    struct stat info {};
+    ASSERT_EQ(stat(Path("new.bmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    const std::string whole = ReadFile(Path("new.bmp"));
+    EXPECT_EQ(whole.size(), 54u + 100 * 300);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0604}, mode_t{0666}}) {
+        WriteFile(Path("old.bmp"), std::string(50000, 'x'));
+        ASSERT_EQ(chmod(Path("old.bmp").c_str(), mode), 0);
+        SaveBmp(Big(), Path("old.bmp"));
+        ASSERT_EQ(stat(Path("old.bmp").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+        EXPECT_EQ(ReadFile(Path("old.bmp")), whole);
+    }
+    EXPECT_EQ(Files(), (std::set<std::string>{"new.bmp", "old.bmp"}));
+}
+
+TEST_F(NamedTemporaries, AFailureKeepsTheEarlierFileAndLeavesNoTemporary) {
+    struct Case {
+        const char* what;
+        std::function<void()> during;  // before the bytes are written
+        int32_t error;
+    };
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    const Case cases[] = {
+        {"a write cut short", [] { LimitFileSize(1000); }, 68},
+        // The name is taken by a folder before the new file is renamed over it.
+        {"a rename refused",
+         [this] {
+             fs::remove(Path("keep.bmp"));
+             fs::create_directories(Path("keep.bmp/inside"));
+         },
+         70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path("keep.bmp"), "earlier");
+        screen::SetBeforeReplacingWrite(c.during);
+        SaveBmp(Big(), Path("keep.bmp"));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(errors.numbers, std::vector<int32_t>{c.error});
+        errors.numbers.clear();
+        EXPECT_EQ(Files(), std::set<std::string>{"keep.bmp"});
+        if (fs::is_regular_file(Path("keep.bmp"))) {
+            EXPECT_EQ(ReadFile(Path("keep.bmp")), "earlier");
+        }
+        fs::remove_all(Path("keep.bmp"));
+    }
+    std::signal(SIGXFSZ, previous);
+}
+
+// A signal that ends the process during the write, on the writing thread or
+// on another one (where process signals may land), takes the temporary with it.
+TEST_F(NamedTemporaries, ASignalThatEndsTheProgramLeavesNoTemporary) {
+    struct Case {
+        int signal;
+        bool otherThread;
+    };
+    for (const Case c : {Case{SIGTERM, false},
+                         {SIGINT, false},
+                         {SIGHUP, false},
+                         {SIGTERM, true},
+                         {SIGINT, true},
+                         {SIGHUP, true},
+                         {SIGXFSZ, false}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.otherThread ? " on another thread" : ""));
+        WriteFile(Path("keep.bmp"), "earlier");
+        const ImageHandle big = Big();
+        EXPECT_EXIT(
+            {
+                std::signal(c.signal, SIG_DFL);
+                rlimit noCore{};
+                setrlimit(RLIMIT_CORE, &noCore);
+                if (c.otherThread) {
+                    // Only the other thread may take the signal.
+                    std::thread([] {
+                        for (;;) pause();
+                    }).detach();
+                    sigset_t only;
+                    sigemptyset(&only);
+                    sigaddset(&only, c.signal);
+                    pthread_sigmask(SIG_BLOCK, &only, nullptr);
+                }
+                screen::SetBeforeReplacingWrite([&c] {
+                    if (c.signal == SIGXFSZ) LimitFileSize(1000);  // the write raises it
+                    else kill(getpid(), c.signal);
+                    // A signal for the other thread may take a moment to arrive.
+                    if (c.otherThread) sleep(10);
+                });
+                SaveBmp(big, Path("keep.bmp"));
+                std::_Exit(4);  // not reached
+            },
+            ::testing::KilledBySignal(c.signal), "");
+        EXPECT_EQ(ReadFile(Path("keep.bmp")), "earlier");
+        EXPECT_EQ(Files(), std::set<std::string>{"keep.bmp"});
+    }
+}
+
+TEST_F(NamedTemporaries, AnInPlaceRewriteCutShortRaisesAndLeavesTheFileEmpty) {
+    WriteFile(Path("in.bmp"), std::string(5000, 'x'));
+    ASSERT_EQ(chmod(Path("in.bmp").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    const ImageHandle big = Big();
+    AsAnotherUser([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (!LimitFileSize(1000)) return false;
+        SaveBmp(big, Path("in.bmp"));
+        return errors.numbers == std::vector<int32_t>{68} && ReadFile(Path("in.bmp")).empty() &&
+               Files() == std::set<std::string>{"in.bmp"};
+    });
+    chmod(dir.c_str(), 0755);
 }
 
 }  // namespace

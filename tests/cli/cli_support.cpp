@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +33,21 @@ extern char** environ;
 
 namespace cli {
 
+fs::path RunDir() {
+    const char* copy = std::getenv("BREVOLANDIS_TEST_RUN_DIR");
+    return copy != nullptr && *copy != '\0' ? fs::path(copy) : fs::path(BREVOLANDIS_RUN_DIR);
+}
+
+fs::path SourceDir() {
+    const char* copy = std::getenv("BREVOLANDIS_TEST_SOURCE_DIR");
+    return copy != nullptr && *copy != '\0' ? fs::path(copy) : fs::path(BREVOLANDIS_SOURCE_DIR);
+}
+
+fs::path ProgramPath() {
+    const char* copy = std::getenv("BREVOLANDIS_TEST_RUN_DIR");
+    return copy != nullptr && *copy != '\0' ? fs::path(copy) / "brevolandis" : fs::path(BREVOLANDIS_EXE);
+}
+
 RunFolder::RunFolder() {
     std::string pattern = (fs::path(testing::TempDir()) / "brevolandis-cli-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -40,13 +57,38 @@ RunFolder::RunFolder() {
     root_ = pattern;
     dir_ = root_ / "run";
     fs::create_directory(dir_);
-    fs::copy_file(BREVOLANDIS_EXE, dir_ / "brevolandis");
+    fs::copy_file(ProgramPath(), dir_ / "brevolandis");
 }
 
 RunFolder::~RunFolder() {
     std::error_code error;
     if (!root_.empty()) fs::remove_all(root_, error);
 }
+
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY);
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written;
+}
+
+// In the child before it runs the program: mounts that only it sees.
+bool MountSmallDisk(const fs::path& at) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWNS | (uid == 0 ? 0 : CLONE_NEWUSER)) != 0) return false;
+    if (uid != 0 && !(WriteProcFile("/proc/self/setgroups", "deny") &&
+                      WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                      WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+        return false;
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") == 0;
+}
+
+}  // namespace
 
 RunResult RunFolder::Run(const std::vector<std::string>& args, const RunOptions& options) const {
     const std::string exe = (dir_ / "brevolandis").string();
@@ -88,6 +130,16 @@ RunResult RunFolder::Run(const std::vector<std::string>& args, const RunOptions&
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (options.readerGone) {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(126);
+            dup2(ends[1], 1);
+            close(ends[0]);
+            close(ends[1]);
+            signal(SIGPIPE, SIG_DFL);
+        }
+        for (const int fd : options.closed) close(fd);
+        if (!options.smallDisk.empty() && !MountSmallDisk(options.smallDisk)) _exit(SmallDiskUnavailable);
         if (options.fileSizeLimit != 0) {
             rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);

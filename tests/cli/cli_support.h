@@ -26,7 +26,23 @@ struct RunOptions {
     int runAs = -1;
     // An existing file or device as standard output instead of the captured one.
     std::string standardOutput;
+    // Standard output a pipe whose reader has gone (SIGPIPE as by default).
+    bool readerGone = false;
+    // Standard descriptors (0, 1, 2) the program starts with closed.
+    std::vector<int> closed;
+    // A folder that a tmpfs of 16 KiB covers for the run alone (in a mount
+    // namespace of its own, and a user namespace when we are not root). A run
+    // that cannot have it ends with status SmallDiskUnavailable.
+    fs::path smallDisk;
 };
+inline constexpr int SmallDiskUnavailable = 124;
+
+// The built program's folder (the program, its frame files and sample) and the
+// sources, as built; BREVOLANDIS_TEST_RUN_DIR and BREVOLANDIS_TEST_SOURCE_DIR
+// name copies instead (scripts/test-unprivileged.sh runs the tests from one).
+fs::path RunDir();
+fs::path SourceDir();
+fs::path ProgramPath();
 
 // A temporary folder holding a copy of the executable; removed at the end.
 class RunFolder {

@@ -85,6 +85,17 @@ TEST(HelpSwitches, UsageLinesThatCannotBeWrittenAreAFailure) {
     EXPECT_THAT(folder.Entries(), ElementsAre("brevolandis"));
 }
 
+TEST(HelpSwitches, UsageLinesToAReaderThatWentAwayAreAFailure) {
+    // As `brevolandis -h | (exit)`: the report and status 1, not the end by SIGPIPE.
+    RunFolder folder;
+    RunOptions readerGone;
+    readerGone.readerGone = true;
+    const RunResult result = folder.Run({"-h"}, readerGone);
+    ASSERT_TRUE(result.exited) << "ended by signal " << -result.status;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brevolandis: standard output could not be written\n");
+}
+
 // ---- Picture and output names -----------------------------------------------------
 
 enum class Kind { Png, Bmp };
@@ -324,9 +335,9 @@ TEST(OutputFile, ReplacesALongerEarlierFile) {
 }
 
 TEST(BundledSample, BuildPutsItBesideTheProgramAndTheToolDrawsIt) {
-    const fs::path sample = fs::path(BREVOLANDIS_SOURCE_DIR) / "app" / "sample";
-    EXPECT_EQ(ReadFile(fs::path(BREVOLANDIS_RUN_DIR) / "sample.png"), ReadFile(sample / "sample.png"));
-    EXPECT_TRUE(fs::exists(fs::path(BREVOLANDIS_RUN_DIR) / "textlayer.txt"));
+    const fs::path sample = SourceDir() / "app" / "sample";
+    EXPECT_EQ(ReadFile(RunDir() / "sample.png"), ReadFile(sample / "sample.png"));
+    EXPECT_TRUE(fs::exists(RunDir() / "textlayer.txt"));
 
     RunFolder folder;
     fs::copy_file(sample / "sample.png", folder / "sample.png");
@@ -415,11 +426,37 @@ TEST(Failures, OutputFolderMissing) {
     EXPECT_THAT(ReadFile(folder / "textlayer.txt"), "abc\n");
 }
 
+// Started with standard descriptors closed, the program never opens
+// textlayer.txt as one of them: the report of its 101st line cannot land in it.
+TEST(Failures, ClosedStandardDescriptorsNeverTakeTheTextLayer) {
+    std::string lines;
+    for (int i = 1; i <= 101; ++i) lines += "line " + std::to_string(i) + "\n";
+    for (const std::vector<int>& closed : {std::vector<int>{2}, {1, 2}, {0, 1, 2}, {1}}) {
+        SCOPED_TRACE("closed: " + ::testing::PrintToString(closed));
+        RunFolder folder;
+        WritePng(folder / "pic.png", Pattern(40, 40, false), false);
+        WriteFile(folder / "textlayer.txt", lines);
+        RunOptions options;
+        options.closed = closed;
+        const RunResult r = folder.Run({"pic.png"}, options);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(ReadFile(folder / "textlayer.txt"), lines);
+        EXPECT_THAT(folder.Entries(), ElementsAre("brevolandis", "pic.png", "textlayer.txt"));
+        // Standard error, where it is open, still gets the report.
+        if (closed == std::vector<int>{1}) {
+            EXPECT_THAT(r.err, HasSubstr("Unhandled Error #9 - brevolandis\n"));
+        }
+    }
+}
+
 // The file size limit lets the BMP (15,054 bytes) be written only in part.
 RunResult RunWithWriteCutShort(const RunFolder& folder) {
     WritePng(folder / "pic.png", Pattern(100, 50, false), false);
     WriteFile(folder / "textlayer.txt", "abc\n");
-    return folder.Run({"pic.png"}, RunOptions{4096, -1, {}});
+    RunOptions limited;
+    limited.fileSizeLimit = 4096;
+    return folder.Run({"pic.png"}, limited);
 }
 
 TEST(Failures, WriteCutShortIsAnErrorAndLeavesNothingUnderTheName) {

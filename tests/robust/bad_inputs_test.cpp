@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,16 +102,6 @@ std::string TruncatedPng(const RunFolder& folder) {
     fs::remove(folder / "whole.png");
     return whole.substr(0, whole.size() / 2);
 }
-
-// A small tmpfs, mounted by the test, for the output: "sub/pic.png" is saved
-// as "text_sub/pic.png.bmp". The mount is undone when the case ends.
-struct SmallDisk {
-    fs::path at;
-    ~SmallDisk() {
-        if (!at.empty()) umount2(at.c_str(), MNT_DETACH);
-    }
-};
-std::optional<SmallDisk> disk;
 
 const BadInput kCases[] = {
     {"MissingPicture",
@@ -241,8 +230,8 @@ const BadInput kCases[] = {
          WritePicture(f);
          WriteFile(f / "textlayer.txt", "abc\n");
          OpenToEveryone(f);
-         fs::permissions(f.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
+         fs::permissions(f.dir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
          o.runAs = Unprivileged();
          return std::string();
      },
@@ -265,6 +254,19 @@ const BadInput kCases[] = {
      70,
      "Permission denied",
      {}},
+    {"ReadOnlyOutputFileAsOurselves",
+     [](const RunFolder& f, RunOptions&) {
+         WritePicture(f);
+         WriteFile(f / "textlayer.txt", "abc\n");
+         WriteFile(f / "text_pic.png.bmp", "an earlier file that must stay");
+         fs::permissions(f / "text_pic.png.bmp",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return std::string();
+     },
+     {"pic.png"},
+     70,
+     "Permission denied",
+     {}},
     {"WritableOutputFileInReadOnlyFolder",
      [](const RunFolder& f, RunOptions& o) {
          WritePicture(f);
@@ -272,8 +274,8 @@ const BadInput kCases[] = {
          WriteFile(f / "text_pic.png.bmp", "an earlier file, replaced in place");
          fs::permissions(f / "text_pic.png.bmp", fs::perms::all);
          OpenToEveryone(f);
-         fs::permissions(f.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
+         fs::permissions(f.dir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
          o.runAs = Unprivileged();
          return std::string();
      },
@@ -282,14 +284,12 @@ const BadInput kCases[] = {
      "",
      {"abc"}},
     {"FullDisk",
-     [](const RunFolder& f, RunOptions&) {
+     [](const RunFolder& f, RunOptions& o) {
          fs::create_directory(f / "sub");
          WritePng(f / "sub" / "pic.png", Pattern(200, 100, false), false);  // a BMP of 60,054 bytes
          WriteFile(f / "textlayer.txt", "abc\n");
          fs::create_directory(f / "text_sub");
-         if (mount("tmpfs", (f / "text_sub").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0)
-             return std::string("cannot mount a small tmpfs here: ") + std::strerror(errno);
-         disk.emplace().at = f / "text_sub";
+         o.smallDisk = f / "text_sub";
          return std::string();
      },
      {"sub/pic.png"},
@@ -299,10 +299,7 @@ const BadInput kCases[] = {
      "text_sub/pic.png.bmp"},
 };
 
-class BadInputs : public ::testing::TestWithParam<BadInput> {
-protected:
-    void TearDown() override { disk.reset(); }
-};
+class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputs, ReportedOrWorkingAndNothingElseTouched) {
     const BadInput& c = GetParam();
@@ -313,6 +310,10 @@ TEST_P(BadInputs, ReportedOrWorkingAndNothingElseTouched) {
     auto before = Snapshot(folder.dir());
 
     const RunResult r = folder.Run(c.args, options);
+    // A folder that takes no new files is one for its owner too: made writable again to be removed.
+    fs::permissions(folder.dir(), fs::perms::owner_all, fs::perm_options::add);
+    if (r.exited && r.status == SmallDiskUnavailable && !options.smallDisk.empty())
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
     ASSERT_TRUE(r.exited) << "ended by signal " << -r.status << "\n" << r.err;
     ASSERT_NE(r.status, 125) << "could not run as the unprivileged user";
     auto after = Snapshot(folder.dir());

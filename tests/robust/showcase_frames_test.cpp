@@ -3,6 +3,7 @@
 // the ones the failed frames call for (258 "Invalid handle" at the size
 // queries and the copies), never a crash.
 #include "../showcase/showcase_fixture.h"
+#include "tests/cli/cli_support.h"
 
 #include <unistd.h>
 
@@ -100,7 +101,7 @@ protected:
         dir_ = pattern;
         for (const Sequence& s : kSequences)
             for (int32_t i = 1; i <= s.count; ++i)
-                fs::copy_file(fs::path(BREVOLANDIS_RUN_DIR) / FrameName(s, i), dir_ / FrameName(s, i));
+                fs::copy_file(cli::RunDir() / FrameName(s, i), dir_ / FrameName(s, i));
         BuildFontsOnce();
         SetClock(1000);
         AnswerYesToErrors();

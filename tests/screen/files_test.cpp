@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <cstring>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -319,6 +321,63 @@ TEST_F(FilesTest, ALineLongerThanTheLimitRaisesAndEndsTheFile) {
     EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{5}));
     EXPECT_EQ(AtEndOfFile(1), True);
     screen::SetLineLimit(screen::DefaultLineLimit);
+}
+
+// The limit counts the line's own bytes wherever the line starts (after a
+// first line of any length, so at any place in a read) and however it ends.
+TEST_F(FilesTest, TheLineLimitIsTheSameAtEveryOffset) {
+    constexpr size_t limit = 5000;
+    screen::SetLineLimit(limit);
+    // 3190: the CR of the second line is the last byte of a 4 KiB read.
+    for (const size_t first :
+         {size_t{0}, size_t{1}, size_t{3189}, size_t{3190}, size_t{3191}, size_t{4094}, size_t{4095}})
+        for (const char* end : {"\n", "\r\n", ""})
+            for (const size_t extra : {size_t{0}, size_t{1}, size_t{2}}) {
+                SCOPED_TRACE("first line " + std::to_string(first) + ", end " + std::to_string(std::strlen(end)) +
+                             ", " + std::to_string(limit + extra) + " bytes");
+                const std::string second(limit + extra, 'b');
+                const bool last = *end == '\0';
+                const std::vector<std::string> lines =
+                    Lines(std::string(first, 'a') + "\n" + second + end + (last ? "" : "end\n"));
+                if (extra == 0) {
+                    const std::vector<std::string> expected =
+                        last ? std::vector<std::string>{std::string(first, 'a'), second}
+                             : std::vector<std::string>{std::string(first, 'a'), second, "end"};
+                    EXPECT_EQ(lines, expected);
+                    EXPECT_TRUE(TakeErrors().empty());
+                } else {
+                    EXPECT_EQ(lines, (std::vector<std::string>{std::string(first, 'a'), ""}));
+                    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{5}));
+                }
+            }
+    // A final CR without an LF is the line's own.
+    EXPECT_EQ(Lines(std::string(limit, 'c') + "\r"), (std::vector<std::string>{""}));
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{5}));
+    screen::SetLineLimit(screen::DefaultLineLimit);
+}
+
+// A whole line is given out even when the read after it fails; the error
+// comes with it and ends the file.
+TEST_F(FilesTest, AReadErrorAfterAWholeLineGivesTheLineAndEndsTheFile) {
+    // Our own memory, read from the end of a readable page up to one that is not there (EIO).
+    const long page = sysconf(_SC_PAGESIZE);
+    char* pages =
+        static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(munmap(pages + page, page), 0);
+    std::memcpy(pages + page - 6, "whole\n", 6);
+    const int next = dup(0);  // the descriptor OpenFile gets
+    ASSERT_GE(next, 0);
+    close(next);
+    OpenFile("/proc/self/mem", FileMode::Binary, 1);
+    ASSERT_TRUE(reports.empty());
+    ASSERT_EQ(lseek(next, reinterpret_cast<off_t>(pages + page - 6), SEEK_SET),
+              reinterpret_cast<off_t>(pages + page - 6));
+    EXPECT_EQ(ReadLine(1), "whole");
+    EXPECT_EQ(TakeErrors(), (std::vector<int32_t>{68}));
+    EXPECT_EQ(AtEndOfFile(1), True);
+    CloseFile(1);
+    munmap(pages, page);
 }
 
 TEST_F(FilesTest, ALineThatMemoryCannotHoldIsReportedAndEndsWithStatusOne) {
