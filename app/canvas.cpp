@@ -5,6 +5,20 @@
 
 int32_t FrameLastX, FrameLastY, CellHeight, CellWidth, CanvasCols, CanvasRows;
 
+namespace {
+
+constexpr std::array<int32_t, 9> StartingFrameCounters = {1, 12, 7, 9, 2, 16, 1, 1, 1};
+
+constexpr bool CountersStartWithinTheirSets() {
+    for (size_t k = 0; k < StartingFrameCounters.size(); k++)
+        if (StartingFrameCounters[k] < 1 || StartingFrameCounters[k] > FrameSets[CounterSets[k]].count)
+            return false;
+    return true;
+}
+static_assert(CountersStartWithinTheirSets(), "a frame set was cut below a counter's starting frame");
+
+}  // namespace
+
 void CreateCanvas() {
     // A missing frame 1 raises "Invalid handle" here and yields 0; the sizes
     // are stored all the same.
@@ -30,7 +44,7 @@ std::string StartTitle() {
 void SetStartingValues() {
     DelayedMode = True;
     WalkerStep = 6;
-    FrameCounters = {1, 12, 7, 9, 2, 16, 1, 1, 1};
+    FrameCounters = StartingFrameCounters;
     WalkerStartX = -FrameLastX;
     WalkerEndX = FrameLastX * 3 + CanvasCols * CellWidth;
     SwatchTime = static_cast<float>(TimerSeconds(0.1));
@@ -41,7 +55,8 @@ void SetStartingValues() {
 
 void SetUpCanvas() {
     CreateCanvas();
-    // The window opens on the screen layer's own thread and may not exist yet.
+    // The window opens on the screen layer's own thread and may not exist yet;
+    // when none can come, WindowExists ends the program itself.
     while (WindowExists() == False) {}
     SelectScreen(Canvas);
     PlaceWindow(102, 3);

@@ -107,10 +107,8 @@ void DrawFontShowcase() {
 
 void DrawTicker() {
     SetColors(0xFF5454FC, 0xFF000000);
-    TickerText = StringOf(CanvasCols, 32) +
-                 "Brevolandis; use Alt+Enter to toggle fullscreen/window mode; use 'B' to toggle "
-                 "benchmark/delayed mode; MAX Speed: " +
-                 ZeroPad3(MaxFps) + " Frames-Per-Second" + StringOf(CanvasCols, 32);
+    // The ticker scrolls the benchmark title between two rows of blanks.
+    TickerText = StringOf(CanvasCols, 32) + BenchmarkTitle() + StringOf(CanvasCols, 32);
     int32_t length = static_cast<int32_t>(TickerText.size());
     if ((length - CanvasCols) * 8 < std::abs(TickerOffset)) TickerOffset = 0;
     PrintTextAt(TickerOffset, (CanvasRows - 1) * 16, TickerText);
@@ -146,13 +144,13 @@ void DrawAnimations() {
     h = ImageHeight(WalkerFramesA[1]);
     PutImage({x - 2 * f, h, x - f, FrameLastY + h}, frameB(5), Canvas);
     WalkerX = WalkerX + WalkerStep;
-    for (int32_t k = 0; k < 6; k++) {
+    for (size_t k = 0; k < 6; k++) {
         FrameCounters[k] = FrameCounters[k] + 1;
-        if (FrameCounters[k] > 19) FrameCounters[k] = 1;
+        if (FrameCounters[k] > FrameSets[CounterSets[k]].count) FrameCounters[k] = 1;
     }
-    DrawRobot(RobotSearchingFrames, FrameCounters[6], 0, 31);
-    DrawRobot(RobotPointingFrames, FrameCounters[7], 960, 21);
-    DrawRobot(RobotTypingFrames, FrameCounters[8], 480, 26);
+    DrawRobot(RobotSearchingFrames, FrameCounters[6], 0, FrameSets[CounterSets[6]].count);
+    DrawRobot(RobotPointingFrames, FrameCounters[7], 960, FrameSets[CounterSets[7]].count);
+    DrawRobot(RobotTypingFrames, FrameCounters[8], 480, FrameSets[CounterSets[8]].count);
 }
 
 void DrawShadeLabel() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct FrameSet {
@@ -19,3 +20,6 @@ inline constexpr std::array<FrameSet, 5> FrameSets = {{
     {"robot_pointing_", 21, ".png"},
     {"robot_typing_", 26, ".png"},
 }};
+
+// Where each animation's set stands in FrameSets.
+enum FrameSetIndex : size_t { WalkerSetA, WalkerSetB, RobotSearchingSet, RobotPointingSet, RobotTypingSet };

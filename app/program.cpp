@@ -21,15 +21,15 @@ void SetBasePath() {
 
 void CreateGlyphStripImages() {
     GlyphStrips.fill(0);
-    for (int32_t f = 2; f <= 20; f++) GlyphStrips[f] = NewImage(2048, 16, PaletteMode);
+    for (int32_t f = FirstFont16; f <= LastFont16; f++) GlyphStrips[f] = NewImage(GlyphStripWidth, 16, PaletteMode);
     // No font 21: its entry stays 0.
-    for (int32_t f = 22; f <= 27; f++) GlyphStrips[f] = NewImage(2048, 32, PaletteMode);
+    for (int32_t f = FirstFont32; f <= LastFont32; f++) GlyphStrips[f] = NewImage(GlyphStripWidth, 32, PaletteMode);
 }
 
 void RunStartUpPhases() {
     CreateGlyphStripImages();
     // A fresh palette image as the screen, so the palette ports read the default palette.
-    StartupScreen = NewImage(2048, 16, PaletteMode);
+    StartupScreen = NewImage(GlyphStripWidth, 16, PaletteMode);
     SelectScreen(StartupScreen);
     CapturePalette();
     BuildFonts8x16();

@@ -1,6 +1,7 @@
 // The showcase: frame sequences, canvas, loop and the layers of a frame.
 #pragma once
 
+#include "app/frame_sets.h"
 #include "screen/screen.h"
 
 #include <array>
@@ -21,6 +22,10 @@ extern int32_t DelayedMode;  // -1 delayed, 0 benchmark
 extern int32_t WalkerStep, WalkerStartX, WalkerEndX, WalkerX;
 // A1, A2, A3, B1, B2, B3, searching, pointing, typing.
 extern std::array<int32_t, 9> FrameCounters;
+// The frame set each counter runs through, from 1 to the set's count.
+inline constexpr std::array<size_t, 9> CounterSets = {WalkerSetA,        WalkerSetA,       WalkerSetA,
+                                                      WalkerSetB,        WalkerSetB,       WalkerSetB,
+                                                      RobotSearchingSet, RobotPointingSet, RobotTypingSet};
 extern float SwatchTime, ShadeTime, TitleTime;
 extern int32_t ShadeChar, SwatchColor, TickerOffset, MaxFps, MeasuredFps, FrameCount;
 extern double MeasureStart;

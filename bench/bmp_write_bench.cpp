@@ -6,6 +6,7 @@
 #include "image_output/bmp.h"
 #include "image_output/bmp_encode.h"
 #include "screen/testing.h"
+#include "tests/bmp/encode_plain.h"
 
 #include <benchmark/benchmark.h>
 

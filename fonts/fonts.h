@@ -12,12 +12,18 @@
 using FontTable16 = std::array<std::array<uint8_t, 256>, 16>;
 using FontTable32 = std::array<std::array<uint8_t, 256>, 32>;
 
-extern FontTable16 CapturedFont;               // font 1
-extern std::array<FontTable16, 19> Fonts8x16;  // fonts 2..20 at FontNumber - 2
-extern std::array<FontTable32, 6> Fonts8x32;   // fonts 22..27 at FontNumber - 22
+// FontNumbers: the 8x16 fonts 2 to 20 and the 8x32 fonts 22 to 27; there is no font 21.
+inline constexpr int32_t FirstFont16 = 2, LastFont16 = 20;
+inline constexpr int32_t FirstFont32 = 22, LastFont32 = 27;
+// A glyph strip holds the 256 glyphs of a font side by side, 8 pixels each.
+inline constexpr int32_t GlyphStripWidth = 256 * 8;
 
-// One glyph strip per FontNumber 2..20 and 22..27; entries 0, 1 and 21 stay 0.
-extern std::array<ImageHandle, 28> GlyphStrips;
+extern FontTable16 CapturedFont;                                         // font 1
+extern std::array<FontTable16, LastFont16 - FirstFont16 + 1> Fonts8x16;  // at FontNumber - FirstFont16
+extern std::array<FontTable32, LastFont32 - FirstFont32 + 1> Fonts8x32;  // at FontNumber - FirstFont32
+
+// One glyph strip per FontNumber; entries 0, 1 and 21 stay 0.
+extern std::array<ImageHandle, LastFont32 + 1> GlyphStrips;
 extern ImageHandle PaletteStrip;
 // The showcase's 32-bit image; the PutText routines always draw on it.
 extern ImageHandle Canvas;
@@ -26,7 +32,7 @@ extern ImageHandle Canvas;
 void BuildFonts8x16();
 void BuildPaletteStrip();
 void BuildFonts8x32();
-// Render the glyph strip of one font (2..20, 22..27) from its table; the
+// Render the glyph strip of one font (a FontNumber) from its table; the
 // build phases call them right after each table is complete.
 void RenderGlyphStrip16(int32_t font);
 void RenderGlyphStrip32(int32_t font);

@@ -22,14 +22,16 @@ void DrawCellMsb(int32_t row, int32_t col, int32_t height, uint32_t color, RowBi
 }  // namespace
 
 void DrawGlyph16(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font) {
-    const bool known = font >= 2 && font <= 20 && ch >= 0 && ch <= 255;
-    DrawCellMsb(row, col, 16, color, [&](int32_t r) { return known ? Fonts8x16[font - 2][r][ch] : uint8_t{0}; });
+    const bool known = font >= FirstFont16 && font <= LastFont16 && ch >= 0 && ch <= 255;
+    DrawCellMsb(row, col, 16, color,
+                [&](int32_t r) { return known ? Fonts8x16[font - FirstFont16][r][ch] : uint8_t{0}; });
 }
 
 void DrawGlyph32(int32_t row, int32_t col, uint32_t color, int32_t ch, int32_t font, int32_t makeBlackTransparent) {
     if (makeBlackTransparent != 0) SetTransparentColor(Rgb(0, 0, 0));
-    const bool known = font >= 22 && font <= 27 && ch >= 0 && ch <= 255;
-    DrawCellMsb(row, col, 32, color, [&](int32_t r) { return known ? Fonts8x32[font - 22][r][ch] : uint8_t{0}; });
+    const bool known = font >= FirstFont32 && font <= LastFont32 && ch >= 0 && ch <= 255;
+    DrawCellMsb(row, col, 32, color,
+                [&](int32_t r) { return known ? Fonts8x32[font - FirstFont32][r][ch] : uint8_t{0}; });
 }
 
 void DrawGlyphLsb16(int32_t row, int32_t col, uint32_t color, int32_t ch) {

@@ -19,7 +19,7 @@ void RenderGlyphStrip32(int32_t font) {
 }
 
 void BuildPaletteStrip() {
-    PaletteStrip = NewImage(2048, 16, PaletteMode);
+    PaletteStrip = NewImage(GlyphStripWidth, 16, PaletteMode);
     SelectScreen(PaletteStrip);
     for (int32_t n = 0; n <= 255; ++n) DrawGlyph16(1, n + 1, n, 186, 2);
 }

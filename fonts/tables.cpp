@@ -2,10 +2,10 @@
 #include "fonts/fonts.h"
 
 FontTable16 CapturedFont{};
-std::array<FontTable16, 19> Fonts8x16{};
-std::array<FontTable32, 6> Fonts8x32{};
+std::array<FontTable16, LastFont16 - FirstFont16 + 1> Fonts8x16{};
+std::array<FontTable32, LastFont32 - FirstFont32 + 1> Fonts8x32{};
 
-std::array<ImageHandle, 28> GlyphStrips{};
+std::array<ImageHandle, LastFont32 + 1> GlyphStrips{};
 ImageHandle PaletteStrip = 0;
 ImageHandle Canvas = 0;
 
@@ -16,14 +16,14 @@ uint8_t ElementOf(int32_t value) {
     return text.empty() ? 0 : static_cast<uint8_t>(Asc(text));
 }
 
-// 8x32 font f is 8x16 font SourceFont[f - 22] at twice its height.
-constexpr std::array<int32_t, 6> SourceFont = {9, 6, 8, 18, 19, 20};
+// 8x32 font f is 8x16 font SourceFont[f - FirstFont32] at twice its height.
+constexpr std::array<int32_t, LastFont32 - FirstFont32 + 1> SourceFont = {9, 6, 8, 18, 19, 20};
 }  // namespace
 
 // Every block is stored, fonts 10, 11 and 16 included, so each table holds its block.
 void BuildFonts8x16() {
-    for (int32_t font = 2; font <= 20; ++font) {
-        FontTable16& table = Fonts8x16[font - 2];
+    for (int32_t font = FirstFont16; font <= LastFont16; ++font) {
+        FontTable16& table = Fonts8x16[font - FirstFont16];
         for (int32_t code = 0; code <= 255; ++code) {
             for (int32_t row = 0; row <= 15; ++row) {
                 table[row][code] = ElementOf(ReadDataNumber());
@@ -34,9 +34,9 @@ void BuildFonts8x16() {
 }
 
 void BuildFonts8x32() {
-    for (int32_t font = 22; font <= 27; ++font) {
-        const FontTable16& source = Fonts8x16[SourceFont[font - 22] - 2];
-        FontTable32& table = Fonts8x32[font - 22];
+    for (int32_t font = FirstFont32; font <= LastFont32; ++font) {
+        const FontTable16& source = Fonts8x16[SourceFont[font - FirstFont32] - FirstFont16];
+        FontTable32& table = Fonts8x32[font - FirstFont32];
         for (int32_t code = 0; code <= 255; ++code) {
             for (int32_t row = 0; row <= 15; ++row) {
                 const uint8_t value = source[row][code];

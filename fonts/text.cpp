@@ -2,7 +2,9 @@
 #include "fonts/fonts.h"
 
 namespace {
-bool HasGlyphStrip(int32_t font) { return (font >= 2 && font <= 20) || (font >= 22 && font <= 27); }
+bool HasGlyphStrip(int32_t font) {
+    return (font >= FirstFont16 && font <= LastFont16) || (font >= FirstFont32 && font <= LastFont32);
+}
 
 // One 8 x height copy per character, the glyph cell of its code out of the strip.
 void PutTextFromStrip(int32_t row, int32_t col, const std::string& text, int32_t font, int32_t height) {

@@ -2,7 +2,6 @@
 #include "screen/screen.h"
 
 #include <cstddef>
-#include <string>
 
 // The bytes of a BMP file for a palette image (8 bits with its colour table)
 // or a 32-bit image (24 bits), apart from writing them anywhere. The image
@@ -11,8 +10,5 @@
 // The size of the file for the pixels.
 size_t BmpFileSize(const PixelView& pixels);
 // Rows straight from the image's memory into `out`: BmpFileSize bytes, all zero.
+// tests/bmp/encode_plain.h holds the plain per-pixel encoder it must match.
 void EncodeBmpInto(const PixelView& pixels, char* out);
-// The same bytes by the plain per-pixel rule (ReadPixel per pixel), kept as
-// the reference the fast encoder must match. Throws std::bad_alloc when
-// memory runs out.
-std::string EncodeBmpPlain(ImageHandle image);

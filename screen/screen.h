@@ -107,7 +107,12 @@ void SetColors(uint32_t foreground, SrcLoc loc = SrcLoc::current());
 void SetColors(uint32_t foreground, uint32_t background, SrcLoc loc = SrcLoc::current());
 
 // ---- Window, frames and time --------------------------------------------------
-// True (-1) once the window has been created, else False.
+// True (-1) once the window has been created; False while it is still opening.
+// When no window can come (no display, a failed start, or no ScreenMain) it
+// does not return: it prints "NAME: no display: the window cannot be opened
+// (WHY)" to standard error and ends the program with status 1. A window closed
+// since then ends the program too (status 0, or 1 when the display connection
+// was lost). So a loop of calls until True always ends.
 int32_t WindowExists();
 // Moves the window's outer top-left corner to desktop pixel (x, y); nothing in full screen.
 void PlaceWindow(int32_t x, int32_t y);

@@ -1,5 +1,19 @@
 // What the window, time and key parts of the screen layer share with each
 // other and with their tests.
+//
+// Threads. ScreenMain starts the program's thread, which runs the program's
+// entry and makes every call of screen/screen.h; the process's first thread
+// then becomes the display thread and stays in FreeGLUT (window_glut.cpp)
+// until the process ends. The program's thread owns every Image, the file
+// table, the text cursors and colours, the error state and the data text; the
+// display thread owns the X connection, the GLUT window, its textures and the
+// picture it shows, and never reads an Image. They meet only in the Mailbox
+// below (window_mailbox.cpp: pictures, which are copies of the screen image,
+// the title, the position and the error dialog one way, the window's state and
+// the dialog's answer the other, all under its mutex; an eventfd wakes the
+// display thread) and in the key queue (keys.cpp: the display thread appends,
+// the program's thread takes). Either thread may end the process through
+// Shutdown; the first to call it does, a later caller is parked.
 #pragma once
 
 #include "screen/internal.h"

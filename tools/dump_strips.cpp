@@ -1,6 +1,7 @@
 // Builds the fonts as the program does at start-up and writes every glyph strip
 // and the palette strip as an 8-bit BMP file, for looking at them.
 // Usage: dump_strips [FOLDER]
+#include "app/program.h"
 #include "fonts/fonts.h"
 #include "fonts/glyph_data.h"
 #include "image_output/bmp.h"
@@ -12,13 +13,12 @@
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : ".";
     screen::SetDataText(GlyphData());
-    for (int32_t f = 2; f <= 20; ++f) GlyphStrips[f] = NewImage(2048, 16, PaletteMode);
-    for (int32_t f = 22; f <= 27; ++f) GlyphStrips[f] = NewImage(2048, 32, PaletteMode);
+    CreateGlyphStripImages();
     BuildFonts8x16();
     BuildPaletteStrip();
     BuildFonts8x32();
-    for (int32_t f = 2; f <= 27; ++f) {
-        if (f == 21) continue;
+    for (int32_t f = FirstFont16; f <= LastFont32; ++f) {
+        if (f > LastFont16 && f < FirstFont32) continue;
         SaveBmp(GlyphStrips[f], folder + "/strip_" + ZeroPad3(f) + ".bmp");
     }
     SaveBmp(PaletteStrip, folder + "/palette_strip.bmp");

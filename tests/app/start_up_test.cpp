@@ -55,15 +55,15 @@ TEST(CreateGlyphStripImages, TwentyFiveDistinctPaletteStrips) {
     CreateGlyphStripImages();
     for (int f : {0, 1, 21}) EXPECT_EQ(GlyphStrips[f], 0) << "entry " << f;
     std::set<ImageHandle> seen;
-    for (int f = 2; f <= 27; ++f) {
-        if (f == 21) continue;
+    for (int f = FirstFont16; f <= LastFont32; ++f) {
+        if (f > LastFont16 && f < FirstFont32) continue;
         SCOPED_TRACE("font " + std::to_string(f));
         const ImageHandle h = GlyphStrips[f];
         EXPECT_LT(h, -1);
         EXPECT_TRUE(seen.insert(h).second) << "handle used twice";
         EXPECT_EQ(PixelSize(h), 1);
         EXPECT_EQ(ImageWidth(h), 2048);
-        EXPECT_EQ(ImageHeight(h), f <= 20 ? 16 : 32);
+        EXPECT_EQ(ImageHeight(h), f <= LastFont16 ? 16 : 32);
     }
     EXPECT_EQ(seen.size(), 25u);
 }

@@ -2,6 +2,7 @@
 #include "image_output/bmp.h"
 #include "image_output/bmp_encode.h"
 #include "screen/testing.h"
+#include "tests/bmp/encode_plain.h"
 
 #include <gtest/gtest.h>
 

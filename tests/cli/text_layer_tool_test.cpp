@@ -1,6 +1,7 @@
 // The text-layer tool end to end: the built executable, copied into a
 // temporary folder and run there without a display.
 #include "cli_support.h"
+#include "tests/case_name.h"
 
 #include "screen/testing.h"
 
@@ -48,6 +49,12 @@ struct HelpCase {
     bool help;
 };
 
+void PrintTo(const HelpCase& c, std::ostream* os) {
+    std::string joined;
+    for (const std::string& arg : c.args) joined += (joined.empty() ? "" : " ") + arg;
+    *os << CaseName(joined);
+}
+
 class HelpSwitches : public ::testing::TestWithParam<HelpCase> {};
 
 TEST_P(HelpSwitches, UsageLinesOrPictureRoad) {
@@ -72,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HelpSwitches,
                                            HelpCase{{"/Help", "me"}, true}, HelpCase{{"-h", "pic.png"}, true},
                                            HelpCase{{"?/"}, false}, HelpCase{{"-x.png"}, false},
                                            HelpCase{{"-"}, false}, HelpCase{{"h"}, false}, HelpCase{{"?"}, false},
-                                           HelpCase{{"x-h"}, false}));
+                                           HelpCase{{"x-h"}, false}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(HelpSwitches, UsageLinesThatCannotBeWrittenAreAFailure) {
     RunFolder folder;
@@ -107,6 +115,11 @@ struct NameCase {
     std::string output;
 };
 
+// The arguments one by one: "my" "pic.png" is not "my pic.png".
+void PrintTo(const NameCase& c, std::ostream* os) {
+    for (size_t i = 0; i < c.args.size(); ++i) *os << (i == 0 ? "" : "_and_") << CaseName(c.args[i]);
+}
+
 class OutputNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(OutputNames, WritesTextPrefixedBmpBesideTheProgram) {
@@ -133,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{{"PIC.BMP"}, "PIC.BMP", Kind::Bmp, "text_PIC.BMP"},
                       NameCase{{"pic.Bmp"}, "pic.Bmp", Kind::Bmp, "text_pic.Bmp"},
                       NameCase{{"my", "pic.png"}, "my pic.png", Kind::Png, "text_my pic.png.bmp"},
-                      NameCase{{"my pic.png"}, "my pic.png", Kind::Png, "text_my pic.png.bmp"}));
+                      NameCase{{"my pic.png"}, "my pic.png", Kind::Png, "text_my pic.png.bmp"}),
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // ---- Placement of the lines ---------------------------------------------------------
 
@@ -156,6 +170,8 @@ struct LinesCase {
     std::string file;
     std::vector<std::string> lines;
 };
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
 
 class TextLayerFiles : public ::testing::TestWithParam<LinesCase> {};
 
@@ -286,6 +302,8 @@ Pixels Bmp(const fs::path& path) {
     WriteBmp24(path, p);
     return p;
 }
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class PictureFormats : public ::testing::TestWithParam<FormatCase> {};
 

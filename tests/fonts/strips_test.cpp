@@ -15,7 +15,7 @@ protected:
         ResetFontState();
         CreateGlyphStrips();
         // The 8x32 strips are cleared before drawing: dirty them to see it.
-        for (int32_t f = 22; f <= 27; ++f) {
+        for (int32_t f = FirstFont32; f <= LastFont32; ++f) {
             SelectScreen(GlyphStrips[f]);
             ClearImage(7);
         }
@@ -39,7 +39,7 @@ protected:
         EXPECT_EQ(image.transparentIndex, static_cast<int32_t>(transparent));
         EXPECT_EQ(image.palette, screen::DefaultPalette());
         for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < 2048; ++x)
+            for (int32_t x = 0; x < GlyphStripWidth; ++x)
                 ASSERT_EQ(PixelAt(strip, x, y), expected(x, y)) << "at " << x << "," << y;
     }
 
@@ -47,11 +47,11 @@ protected:
 };
 
 TEST_F(GlyphStripsTest, EachGlyphOfAn8x16StripIsInTheColourOfItsCode) {
-    for (int32_t f = 2; f <= 20; ++f) {
+    for (int32_t f = FirstFont16; f <= LastFont16; ++f) {
         SCOPED_TRACE("font " + std::to_string(f));
         ExpectStripPixels(GlyphStrips[f], 16, static_cast<uint32_t>(-1), [&](int32_t x, int32_t y) {
             const int32_t code = x / 8;
-            return GlyphBit(Fonts8x16[f - 2][y][code], x) ? static_cast<uint32_t>(code) : 0u;
+            return GlyphBit(Fonts8x16[f - FirstFont16][y][code], x) ? static_cast<uint32_t>(code) : 0u;
         });
     }
 }

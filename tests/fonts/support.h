@@ -26,8 +26,8 @@ inline void ResetFontState() {
 
 // The strip images the application creates before the fonts are built.
 inline void CreateGlyphStrips() {
-    for (int32_t f = 2; f <= 20; ++f) GlyphStrips[f] = NewImage(2048, 16, PaletteMode);
-    for (int32_t f = 22; f <= 27; ++f) GlyphStrips[f] = NewImage(2048, 32, PaletteMode);
+    for (int32_t f = FirstFont16; f <= LastFont16; ++f) GlyphStrips[f] = NewImage(GlyphStripWidth, 16, PaletteMode);
+    for (int32_t f = FirstFont32; f <= LastFont32; ++f) GlyphStrips[f] = NewImage(GlyphStripWidth, 32, PaletteMode);
 }
 
 inline screen::Image& ImageOf(ImageHandle handle) {

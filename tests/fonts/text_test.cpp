@@ -25,9 +25,9 @@ protected:
     static uint8_t StripIndex(int32_t x, int32_t y) { return static_cast<uint8_t>((x * 3 + y * 5) % 256); }
 
     static ImageHandle MakeStrip(int32_t height, bool transparentBlack) {
-        const ImageHandle strip = NewImage(2048, height, PaletteMode);
+        const ImageHandle strip = NewImage(GlyphStripWidth, height, PaletteMode);
         for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < 2048; ++x) SetPixelAt(strip, x, y, StripIndex(x, y));
+            for (int32_t x = 0; x < GlyphStripWidth; ++x) SetPixelAt(strip, x, y, StripIndex(x, y));
         if (transparentBlack) {
             SelectScreen(strip);
             SetTransparentColor(0);

@@ -129,60 +129,67 @@ struct TempDir {
     }
 };
 
-TEST(FrameGenerator, WritesExactlyTheNamedFilesSameAsTheBuild) {
-    TempDir dir;
-    ASSERT_EQ(RunGenerator("'" + dir.path.string() + "'"), 0);
-    std::vector<std::string> expected, written;
+// The generator runs once for the whole suite, in the CTest fixture
+// frames_generated (tests/CMakeLists.txt): with --sheets and under umask 027,
+// so its frames show the umask's mode 0640 rather than the usual 0644.
+const fs::path GeneratedSet = GENERATED_FRAMES_DIR;
+constexpr mode_t GeneratedUmask = 027;
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FrameGenerator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::is_directory(GeneratedSet / "frames"))
+            << GeneratedSet << " is missing: the CTest fixture frames_generated makes it (ctest -R FrameGenerator)";
+    }
+};
+
+TEST_F(FrameGenerator, WritesExactlyTheNamedFilesSameAsTheBuild) {
+    std::vector<std::string> expected;
     for (const Sequence& s : sequences)
         for (int i = 1; i <= s.count; ++i) expected.push_back(Name(s, i));
-    for (const auto& entry : fs::directory_iterator(dir.path)) written.push_back(entry.path().filename().string());
     std::sort(expected.begin(), expected.end());
-    std::sort(written.begin(), written.end());
     ASSERT_EQ(expected.size(), 116u);
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(FilesIn(GeneratedSet / "frames"), expected);
     // Deterministic: the same bytes as the files the build put beside the executable.
     for (const std::string& name : expected)
-        EXPECT_EQ(ReadBytes((dir.path / name).string()), ReadBytes(RunPath(name))) << name;
+        EXPECT_EQ(ReadBytes((GeneratedSet / "frames" / name).string()), ReadBytes(RunPath(name))) << name;
 }
 
-TEST(FrameGenerator, FramesGetTheUmasksMode) {
-    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
-        TempDir dir;
-        const mode_t previous = umask(mask);
-        const int status = RunGenerator("'" + dir.path.string() + "'");
-        umask(previous);
-        ASSERT_EQ(status, 0);
-        size_t checked = 0;
-        for (const auto& entry : fs::directory_iterator(dir.path)) {
-            struct stat info {};
-            ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << entry.path();
-            ++checked;
-        }
-        EXPECT_EQ(checked, 116u);
+TEST_F(FrameGenerator, FramesGetTheUmasksMode) {
+    size_t checked = 0;
+    for (const std::string& name : FilesIn(GeneratedSet / "frames")) {
+        struct stat info {};
+        ASSERT_EQ(stat((GeneratedSet / "frames" / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~GeneratedUmask) << name;
+        ++checked;
     }
+    EXPECT_EQ(checked, 116u);
 }
 
-TEST(FrameGenerator, FailsWithoutFolderOrWhenTheFolderCannotBeMade) {
+TEST_F(FrameGenerator, ContactSheetsOnRequest) {
+    int sheets = 0;
+    for (const std::string& name : FilesIn(GeneratedSet / "sheets")) {
+        const Picture sheet = Decode((GeneratedSet / "sheets" / name).string());
+        EXPECT_GT(sheet.width, 384) << name;
+        ++sheets;
+    }
+    EXPECT_EQ(sheets, 5);
+}
+
+TEST_F(FrameGenerator, FailsWithoutFolderOrWhenTheFolderCannotBeMade) {
     EXPECT_NE(RunGenerator(""), 0);
     TempDir dir;
     const fs::path blocker = dir.path / "plain_file";
     std::ofstream(blocker) << "x";
     EXPECT_NE(RunGenerator("'" + (blocker / "sub").string() + "'"), 0);
-}
-
-TEST(FrameGenerator, ContactSheetsOnRequest) {
-    TempDir dir;
-    ASSERT_EQ(
-        RunGenerator("'" + (dir.path / "frames").string() + "' --sheets '" + (dir.path / "sheets").string() + "'"),
-        0);
-    int sheets = 0;
-    for (const auto& entry : fs::directory_iterator(dir.path / "sheets")) {
-        const Picture sheet = Decode(entry.path().string());
-        EXPECT_GT(sheet.width, 384) << entry.path();
-        ++sheets;
-    }
-    EXPECT_EQ(sheets, 5);
 }
 
 TEST(FrameFiles, SizesMatchFrameOneOfTheirSequence) {

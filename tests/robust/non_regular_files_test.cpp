@@ -18,6 +18,8 @@ struct OddFileCase {
     void (*make)(const fs::path& textLayer);
 };
 
+void PrintTo(const OddFileCase& c, std::ostream* os) { *os << c.name; }
+
 class NonRegularTextLayer : public ::testing::TestWithParam<OddFileCase> {};
 
 TEST_P(NonRegularTextLayer, IsRefusedWithDeviceUnavailable) {

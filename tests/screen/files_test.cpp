@@ -1,6 +1,7 @@
 // Numbered files: opening, writing, ReadLine and AtEndOfFile in binary mode,
 // the error numbers; the command line and the current directory.
 #include "support.h"
+#include "tests/case_name.h"
 #include "tests/address_space.h"
 
 #include <csignal>
@@ -44,6 +45,8 @@ struct LinesCase {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << CaseName(c.what); }
+
 class ReadLineRules : public FilesTest, public ::testing::WithParamInterface<LinesCase> {};
 
 TEST_P(ReadLineRules, SplitsAsDescribed) {
@@ -84,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"a line after an LF that ends a read buffer",
                   std::string(4095, 'q') + "\nB",
                   {std::string(4095, 'q'), "B"}},
-        LinesCase{"a CR LF split by a read buffer",
-                  std::string(4095, 'q') + "\r\nB\r\n",
-                  {std::string(4095, 'q'), "B"}}));
+        LinesCase{
+            "a CR LF split by a read buffer", std::string(4095, 'q') + "\r\nB\r\n", {std::string(4095, 'q'), "B"}}),
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_F(FilesTest, EmptyFileIsNotAtEndUntilReadThenRaisesInputPastEnd) {
     OpenFile(Path("new.txt"), FileMode::Binary, 1);  // created empty
@@ -210,6 +213,8 @@ struct OpenErrorCase {
     int32_t error;
 };
 
+void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << CaseName(c.what); }
+
 class OpenErrors : public FilesTest, public ::testing::WithParamInterface<OpenErrorCase> {};
 
 TEST_P(OpenErrors, MapToTheListedNumbers) {
@@ -230,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenErrorCase{"a folder, binary", "folder", FileMode::Binary, 70},
                       OpenErrorCase{"name too long", std::string(300, 'n'), FileMode::Output, 64},
                       OpenErrorCase{"empty name", "", FileMode::Binary, 64},
-                      OpenErrorCase{"embedded NUL", std::string("a\0b", 3), FileMode::Output, 64}));
+                      OpenErrorCase{"embedded NUL", std::string("a\0b", 3), FileMode::Output, 64}),
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_F(FilesTest, SocketIsADeviceThatIsNotAvailable) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -415,6 +416,9 @@ TEST_F(LoadImageTest, OutOfMemoryGivesMinusOne) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Room for what is mapped now and a few megabytes, not for the picture.
+            // The heap's free top goes back first: after an earlier run of this
+            // test it holds the freed pixels and would give the picture room.
+            malloc_trim(0);
             std::ifstream status("/proc/self/status");
             std::string line;
             long vmKb = 0;

@@ -1,6 +1,7 @@
 // The PixelWriteRule: exact results for every alpha class, and SetPixel /
 // ReadPixel around it.
 #include "support.h"
+#include "tests/case_name.h"
 
 namespace {
 
@@ -8,6 +9,8 @@ struct RuleCase {
     const char* what;
     uint32_t destination, colour, expected;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << CaseName(c.what); }
 
 class PixelRuleTable : public ::testing::TestWithParam<RuleCase> {};
 
@@ -32,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // 64 x 253 / 255 = 63.498 (down), 64 x 2 / 255 = 0.502 (up).
                       RuleCase{"just below and just above a half", 0xFF000000u, 0x40FD0200u, 0xFF3F0100u},
                       // 255 x (1 - (191/255)^2) = 111.94.
-                      RuleCase{"alpha of two alphas 64", 0x40000000u, 0x40FD0200u, 0x703F0100u}));
+                      RuleCase{"alpha of two alphas 64", 0x40000000u, 0x40FD0200u, 0x703F0100u}),
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // Every channel value of every blend is the nearest integer to the exact
 // rational d x (1 - a/255) + c x a/255 (never a tie: 255 is odd).

@@ -1,6 +1,7 @@
 // PutImage: clipping, stretching, corner order, the kinds of copy, errors,
 // and the fast copy paths against the plain per-pixel rule.
 #include "support.h"
+#include "tests/case_name.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ struct ClipCase {
     const char* side;
     Rect target, source;
 };
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << CaseName(c.side); }
 
 class PutImageClipping : public PutImageTest, public ::testing::WithParamInterface<ClipCase> {};
 
@@ -51,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Sides, PutImageClipping,
                                            ClipCase{"bottom", {0, 3, 2, 6}, {5, 0, 7, 3}},
                                            ClipCase{"all four", {-1, -1, 6, 5}, {2, 1, 9, 7}},
                                            ClipCase{"source left of its image", {0, 0, 3, 2}, {-2, 0, 1, 2}},
-                                           ClipCase{"source below its image", {1, 1, 3, 4}, {0, 6, 2, 9}}));
+                                           ClipCase{"source below its image", {1, 1, 3, 4}, {0, 6, 2, 9}}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_F(PutImageTest, NothingLeftDrawsNothingAndRaisesNothing) {
     const ImageHandle source = CoordinateImage(4, 4);
@@ -78,6 +82,8 @@ struct StretchCase {
     std::vector<int32_t> columns;  // source column sampled for each target column
 };
 
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.sourceWidth << "to" << c.targetWidth; }
+
 class PutImageStretch : public PutImageTest, public ::testing::WithParamInterface<StretchCase> {};
 
 // Nearest neighbour under the centre of each target pixel.
@@ -95,7 +101,8 @@ TEST_P(PutImageStretch, SamplesTheSourcePixelUnderEachTargetCentre) {
 INSTANTIATE_TEST_SUITE_P(Sizes, PutImageStretch,
                          ::testing::Values(StretchCase{2, 4, {0, 0, 1, 1}}, StretchCase{4, 2, {1, 3}},
                                            StretchCase{3, 2, {0, 2}}, StretchCase{2, 3, {0, 1, 1}},
-                                           StretchCase{1, 3, {0, 0, 0}}, StretchCase{5, 5, {0, 1, 2, 3, 4}}));
+                                           StretchCase{1, 3, {0, 0, 0}}, StretchCase{5, 5, {0, 1, 2, 3, 4}}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_F(PutImageTest, StretchedCopyClipsLikeTheUnclippedOne) {
     const ImageHandle source = CoordinateImage(4, 4);

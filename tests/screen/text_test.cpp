@@ -1,6 +1,7 @@
 // PrintText with the text cursor (wrap, hold, newline, scroll, control bytes),
 // PrintTextAt, SetTextCursor, SetColors, and the glyph fast paths.
 #include "support.h"
+#include "tests/case_name.h"
 
 #include <string>
 
@@ -62,6 +63,8 @@ struct WrapCase {
     Cursor after;
 };
 
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << CaseName(c.what); }
+
 class PrintTextWrap : public TextTest, public ::testing::WithParamInterface<WrapCase> {};
 
 TEST_P(PrintTextWrap, StartsANewRowOnlyWhenTheTextDoesNotFit) {
@@ -83,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{
                           "longer than a row from column 1 wraps inside", 1, "0123456789AB", 1, 1, {2, 3, false}},
                       WrapCase{"exactly a row from column 1 holds", 1, "0123456789", 1, 1, {1, 10, true}},
-                      WrapCase{"short text mid-row", 3, "xy", 1, 3, {1, 5, false}}));
+                      WrapCase{"short text mid-row", 3, "xy", 1, 3, {1, 5, false}}),
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_F(TextTest, HeldCursorSendsTheNextTextToANewRow) {
     const ImageHandle s = SmallScreen();
@@ -153,6 +157,8 @@ struct ControlCase {
     Cursor after;
 };
 
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << CaseName(c.what); }
+
 class ControlBytes : public TextTest, public ::testing::WithParamInterface<ControlCase> {};
 
 TEST_P(ControlBytes, ActInsteadOfBeingDrawn) {
@@ -182,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, ControlBytes,
                                            ControlCase{"up at row 1", {1, 4}, "\x1e", {1, 4}},
                                            ControlCase{"down", {2, 4}, "\x1f", {3, 4}},
                                            ControlCase{"down stays in the print area", {3, 4}, "\x1f", {3, 4}},
-                                           ControlCase{"bell", {2, 4}, "\x07", {2, 4}}));
+                                           ControlCase{"bell", {2, 4}, "\x07", {2, 4}}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_F(TextTest, FormFeedClearsToTheBackgroundAndHomes) {
     const ImageHandle s = SmallScreen();

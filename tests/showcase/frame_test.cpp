@@ -31,25 +31,26 @@ struct Frames {
 const Frames& TestFrames() {
     static Frames frames = [] {
         Frames f;
-        auto walkers = [](FrameSequence& seq, uint32_t mark) {
-            seq.assign(20, 0);
-            for (int32_t i = 1; i <= 19; i++) {
+        // Each sequence as long as its set in the table, as LoadAnimations makes it.
+        auto walkers = [](FrameSequence& seq, int32_t count, uint32_t mark) {
+            seq.assign(static_cast<size_t>(count) + 1, 0);
+            for (int32_t i = 1; i <= count; i++) {
                 seq[static_cast<size_t>(i)] = MakeFrame(384, 336, 0);
                 for (int32_t d = 0; d < 4; d++)
                     PutPixel(seq[static_cast<size_t>(i)], 100 + d % 2, 100 + d / 2,
                              mark + static_cast<uint32_t>(i));
             }
         };
-        walkers(f.walkersA, WalkerAMark);
-        walkers(f.walkersB, WalkerBMark);
+        walkers(f.walkersA, FrameSets[WalkerSetA].count, WalkerAMark);
+        walkers(f.walkersB, FrameSets[WalkerSetB].count, WalkerBMark);
         auto robots = [](FrameSequence& seq, int32_t count, uint32_t fill) {
             seq.assign(static_cast<size_t>(count) + 1, 0);
             for (int32_t i = 1; i <= count; i++)
                 seq[static_cast<size_t>(i)] = MakeFrame(8, 8, fill + static_cast<uint32_t>(i));
         };
-        robots(f.searching, 31, SearchingFill);
-        robots(f.pointing, 21, PointingFill);
-        robots(f.typing, 26, TypingFill);
+        robots(f.searching, FrameSets[RobotSearchingSet].count, SearchingFill);
+        robots(f.pointing, FrameSets[RobotPointingSet].count, PointingFill);
+        robots(f.typing, FrameSets[RobotTypingSet].count, TypingFill);
         return f;
     }();
     return frames;
@@ -430,6 +431,31 @@ TEST_F(ComposedFrame, CountersWrapAtTheirSequencesEnds) {
     EXPECT_EQ(Px(0, 0), SearchingFill + 31);
     EXPECT_EQ(Px(960, 0), PointingFill + 21);
     EXPECT_EQ(Px(480, 0), TypingFill + 26);
+}
+
+// The counts come from FrameSets alone: a set cut shorter there wraps its
+// counters sooner, and no frame past a sequence's end is ever drawn.
+TEST_F(ComposedFrame, EveryCounterWrapsAtTheCountOfItsSetInTheTable) {
+    const std::array<const FrameSequence*, 9> sequences = {
+        &WalkerFramesA, &WalkerFramesA,        &WalkerFramesA,       &WalkerFramesB,    &WalkerFramesB,
+        &WalkerFramesB, &RobotSearchingFrames, &RobotPointingFrames, &RobotTypingFrames};
+    for (size_t k = 0; k < FrameCounters.size(); k++) FrameCounters[k] = FrameSets[CounterSets[k]].count;
+    DrawAnimations();
+    EXPECT_EQ(FrameCounters, (std::array<int32_t, 9>{1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(Px(0, 0), SearchingFill + static_cast<uint32_t>(FrameSets[RobotSearchingSet].count));
+    EXPECT_EQ(Px(960, 0), PointingFill + static_cast<uint32_t>(FrameSets[RobotPointingSet].count));
+    EXPECT_EQ(Px(480, 0), TypingFill + static_cast<uint32_t>(FrameSets[RobotTypingSet].count));
+    // From the starting values through two cycles of the longest set, every
+    // counter names a frame of its own sequence.
+    SetStartingValues();
+    for (int32_t frame = 0; frame < 2 * FrameSets[RobotSearchingSet].count; frame++) {
+        for (size_t k = 0; k < FrameCounters.size(); k++) {
+            ASSERT_GE(FrameCounters[k], 1) << "counter " << k;
+            ASSERT_LE(FrameCounters[k], FrameSets[CounterSets[k]].count) << "counter " << k;
+            ASSERT_LT(static_cast<size_t>(FrameCounters[k]), sequences[k]->size()) << "counter " << k;
+        }
+        DrawAnimations();
+    }
 }
 
 struct MissingFrameCase {

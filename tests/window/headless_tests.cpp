@@ -26,6 +26,8 @@ TEST(WithoutScreenMainDeathTest, WaitingForTheWindowEndsWithStatusOne) {
 }
 
 TEST(WithoutScreenMainDeathTest, EndProgramEndsWithStatusZero) {
+    // Status 0 holds for a run without errors: forget those of earlier tests.
+    screen::ForgetRaisedErrors();
     EXPECT_EXIT(EndProgram(), testing::ExitedWithCode(0), "");
 }
 
