@@ -58,7 +58,9 @@ void PrintSummary(const MedianReporter& r) {
         std::printf("  showcase frame:        %8.3f ms = %6.0f frames per second (target at least 400)\n",
                     *frame * 1e3, 1 / *frame);
     if (floor) std::printf("  memory floor:          %8.3f ms\n", *floor * 1e3);
-    if (frame && floor) std::printf("  frame / floor:         %8.2f (target at most 4)\n", *frame / *floor);
+    if (frame && floor)
+        std::printf("  frame / floor:         %8.2f (one process; bash scripts/bench-pairs.sh alternates them)\n",
+                    *frame / *floor);
     if (present) std::printf("  present frame:         %8.3f ms (target at most 0.25 ms)\n", *present * 1e3);
     if (present && frame) std::printf("  present / frame:       %8.2f (target at most 0.25)\n", *present / *frame);
     if (startUp) std::printf("  start-up:              %8.3f ms (target under 20 ms)\n", *startUp * 1e3);

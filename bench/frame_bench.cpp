@@ -177,4 +177,31 @@ void BM_MemoryFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// An 8 x 8 copy inside a 4000 x 3000 image, overlapping its source by a few
+// pixels, against the same copy from another image of that size: the cost of a
+// copy within one image follows the rectangle, not the image.
+void PutImageBench(benchmark::State& state, bool within) {
+    // Images are never freed: made once per process.
+    static const std::array<ImageHandle, 2> images = [] {
+        std::array<ImageHandle, 2> made{};
+        for (ImageHandle& handle : made) {
+            handle = NewImage(4000, 3000, Argb32Mode);
+            std::vector<uint32_t>& pixels = screen::FindImage(handle)->argb;
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
+        }
+        return made;
+    }();
+    const ImageHandle big = images[0], other = within ? big : images[1];
+    for (auto _ : state) {
+        PutImage({1003, 1502, 1010, 1509}, other, big, {1000, 1500, 1007, 1507});
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_PutImageWithin(benchmark::State& state) { PutImageBench(state, true); }
+void BM_PutImageBetween(benchmark::State& state) { PutImageBench(state, false); }
+BENCHMARK(BM_PutImageWithin)->UseRealTime();
+BENCHMARK(BM_PutImageBetween)->UseRealTime();
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <sys/types.h>
 #include <string>
 #include <string_view>
@@ -31,7 +32,20 @@ struct Image {
     bool cursorHeld = false;   // text ended exactly at the right edge
     int32_t dacIndex = 0;      // palette port read position
     int32_t dacComponent = 0;  // 0 red, 1 green, 2 blue
+    // PutImage's runs of a 32-bit image that it copies from again and again,
+    // and how often it has copied from it since its pixels last changed.
+    // Every write to the pixels must call PixelsChanged.
+    std::shared_ptr<const struct CopySpans> copySpans;
+    uint32_t unchangedCopies = 0;
 };
+
+// Drops what was worked out from the image's pixels.
+inline void PixelsChanged(Image& image) {
+    if (image.unchangedCopies != 0) {
+        image.copySpans.reset();
+        image.unchangedCopies = 0;
+    }
+}
 
 // The image a handle names, or nullptr. Only the program's thread calls these.
 Image* FindImage(ImageHandle handle);

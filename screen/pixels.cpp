@@ -174,7 +174,7 @@ inline void ArgbPixel(uint32_t& out, uint32_t c) {
 // 32-bit pixels through the PixelWriteRule, eight at a time: eight of alpha 0
 // leave the target as it is, eight of alpha 255 are stored, a mix of only
 // those two is a select; blending is left to the pixels that need it.
-void RowArgb(uint32_t* out, const uint32_t* in, int64_t n, const Image&) {
+[[gnu::always_inline]] inline void RowArgb(uint32_t* out, const uint32_t* in, int64_t n, const Image&) {
     int64_t i = 0;
 #if defined(__SSE2__)
     const __m128i one = _mm_set1_epi32(1), fe = _mm_set1_epi32(0xFE), zero = _mm_setzero_si128();
@@ -203,6 +203,133 @@ void RowArgb(uint32_t* out, const uint32_t* in, int64_t n, const Image&) {
     }
 #endif
     for (; i < n; ++i) ArgbPixel(out[i], in[i]);
+}
+
+}  // namespace
+
+// The runs of each row of a 32-bit image, in order: alpha 0 is left out (such
+// pixels leave the target as it is, so they are never read), opaque pixels are
+// copied as a whole run or, where one colour repeats, filled; the other alphas
+// blend.
+struct CopySpans {
+    enum Kind : uint8_t { Copy, Fill, Blend };
+    struct Run {
+        int32_t x, n;
+        Kind kind;
+        uint32_t colour;  // Fill
+    };
+    std::vector<uint32_t> rowStart;  // row y: runs[rowStart[y]] to runs[rowStart[y + 1] - 1]
+    std::vector<Run> runs;
+    bool worth = false;  // false when the runs are too short to beat RowArgb
+    // A palette image instead: its pixels as opaque 32-bit ones, alpha 0 for
+    // the TransparentIndex it had then (alpha 0 leaves the target as it is, as
+    // that index does), so that they copy as 32-bit pixels.
+    std::vector<uint32_t> argb;
+    int32_t transparentIndex = -1;
+};
+
+namespace {
+
+// Larger images are copied by RowArgb: the runs would cost more memory than a
+// copy or two is worth.
+constexpr size_t MaxSpanPixels = size_t{1} << 22;
+// A repeated colour is filled from this many pixels on.
+constexpr int64_t MinFill = 16;
+
+std::shared_ptr<const CopySpans> MakeSpans(const Image& image) {
+    auto spans = std::make_shared<CopySpans>();
+    std::vector<CopySpans::Run>& runs = spans->runs;
+    const int64_t w = image.width, h = image.height;
+    const auto add = [&](int64_t x, int64_t n, CopySpans::Kind kind, uint32_t colour) {
+        runs.push_back({static_cast<int32_t>(x), static_cast<int32_t>(n), kind, colour});
+    };
+    spans->rowStart.reserve(static_cast<size_t>(h) + 1);
+    for (int64_t y = 0; y < h; ++y) {
+        spans->rowStart.push_back(static_cast<uint32_t>(runs.size()));
+        const uint32_t* row = image.argb.data() + y * w;
+        for (int64_t x = 0; x < w;) {
+            const uint32_t a = row[x] >> 24;
+            int64_t end = x + 1;
+            if (a == 0) {
+                while (end < w && (row[end] >> 24) == 0) ++end;
+            } else if (a != 255) {
+                while (end < w && (row[end] >> 24) - 1 < 254) ++end;
+                add(x, end - x, CopySpans::Blend, 0);
+            } else {
+                while (end < w && (row[end] >> 24) == 255) ++end;
+                int64_t copyFrom = x;
+                for (int64_t i = x; i < end;) {
+                    int64_t j = i + 1;
+                    while (j < end && row[j] == row[i]) ++j;
+                    if (j - i >= MinFill) {
+                        if (copyFrom < i) add(copyFrom, i - copyFrom, CopySpans::Copy, 0);
+                        add(i, j - i, CopySpans::Fill, row[i]);
+                        copyFrom = j;
+                    }
+                    i = j;
+                }
+                if (copyFrom < end) add(copyFrom, end - copyFrom, CopySpans::Copy, 0);
+            }
+            x = end;
+        }
+    }
+    spans->rowStart.push_back(static_cast<uint32_t>(runs.size()));
+    spans->worth = runs.size() * 16 <= image.argb.size();
+    return spans;
+}
+
+std::shared_ptr<const CopySpans> MakeConverted(const Image& image) {
+    auto spans = std::make_shared<CopySpans>();
+    spans->worth = true;
+    spans->transparentIndex = image.transparentIndex;
+    spans->argb.resize(image.indices.size());
+    for (size_t i = 0; i < image.indices.size(); ++i) {
+        const uint8_t index = image.indices[i];
+        spans->argb[i] = index == image.transparentIndex ? 0u : image.palette[index] | 0xFF000000u;
+    }
+    return spans;
+}
+
+// What a 1:1 copy onto a 32-bit image takes from the source from its second
+// copy on, while the source's pixels stay as they are: the runs of a 32-bit
+// image, the 32-bit pixels of a palette image. nullptr when it is copied
+// pixel group by pixel group instead.
+const CopySpans* SpansFor(Image& image) {
+    if (image.kind == ImageKind::Text || image.argb.size() + image.indices.size() > MaxSpanPixels) return nullptr;
+    const bool palette = image.kind == ImageKind::Palette;
+    if (image.unchangedCopies < 2) {
+        if (++image.unchangedCopies < 2) return nullptr;
+        image.copySpans = palette ? MakeConverted(image) : MakeSpans(image);
+    } else if (palette && image.copySpans->transparentIndex != image.transparentIndex) {
+        image.copySpans = MakeConverted(image);
+    }
+    return image.copySpans->worth ? image.copySpans.get() : nullptr;
+}
+
+// A 1:1 copy of 32-bit pixels by the source's runs, cut to the columns and rows
+// copied; the same pixels as RowArgb row by row.
+void CopyBySpans(const Image& source, const CopySpans& spans, Image& destination, const Axis& xs, const Axis& ys) {
+    const int64_t x1 = xs.sourceFirst, x2 = x1 + xs.count;
+    const CopySpans::Run* runs = spans.runs.data();
+    for (int64_t j = 0; j < ys.count; ++j) {
+        const int64_t sy = ys.sourceFirst + j;
+        const uint32_t* in = source.argb.data() + sy * source.width;
+        uint32_t* out = destination.argb.data() + (ys.first + j) * destination.width + xs.first;  // source x1
+        const CopySpans::Run* run = runs + spans.rowStart[static_cast<size_t>(sy)];
+        const CopySpans::Run* end = runs + spans.rowStart[static_cast<size_t>(sy) + 1];
+        if (x1 > 0) run = std::partition_point(run, end, [x1](const CopySpans::Run& r) { return r.x + r.n <= x1; });
+        for (; run != end && run->x < x2; ++run) {
+            const int64_t a = std::max<int64_t>(run->x, x1), n = std::min<int64_t>(run->x + run->n, x2) - a;
+            uint32_t* o = out + (a - x1);
+            switch (run->kind) {
+            case CopySpans::Copy: std::memcpy(o, in + a, static_cast<size_t>(n) * sizeof(uint32_t)); break;
+            case CopySpans::Fill: std::fill_n(o, n, run->colour); break;
+            case CopySpans::Blend:
+                for (int64_t k = 0; k < n; ++k) o[k] = ApplyPixelRule(o[k], in[a + k]);
+                break;
+            }
+        }
+    }
 }
 
 void RowIndices(uint8_t* out, const uint8_t* in, int64_t n, const Image&) {
@@ -266,13 +393,69 @@ CopyRoutine ChooseCopy(const Image& source, const Image& destination) {
     return CopyRows<uint32_t, uint32_t, RowArgb>;
 }
 
-void CopyFast(const Image& source, Image& destination, const Box& t, const Box& s) {
+// `spans`, the source's runs, serve a 1:1 copy onto a 32-bit image.
+void CopyFast(const Image& source, Image& destination, const Box& t, const Box& s,
+              const CopySpans* spans = nullptr) {
     std::vector<int64_t> xSamples, ySamples;
     const Axis xs = MakeAxis(t.x1, t.Width(), s.x1, s.Width(), destination.width, source.width, xSamples);
     if (xs.count == 0) return;
     const Axis ys = MakeAxis(t.y1, t.Height(), s.y1, s.Height(), destination.height, source.height, ySamples);
     if (ys.count == 0) return;
+    if (spans != nullptr && destination.kind == ImageKind::Argb32 && xs.samples == nullptr &&
+        ys.samples == nullptr) {
+        if (source.kind == ImageKind::Argb32) {
+            CopyBySpans(source, *spans, destination, xs, ys);
+            return;
+        }
+        const int64_t sw = source.width, dw = destination.width;
+        const uint32_t* in = spans->argb.data() + ys.sourceFirst * sw + xs.sourceFirst;
+        uint32_t* out = destination.argb.data() + ys.first * dw + xs.first;
+        for (int64_t j = 0; j < ys.count; ++j, in += sw, out += dw) RowArgb(out, in, xs.count, source);
+        return;
+    }
     ChooseCopy(source, destination)(source, destination, xs, ys);
+}
+
+// A copy within one image: only the source rectangle's pixels that lie in the
+// image are read, so only those are kept as they were before the copy, and
+// only when the pixels written can meet them.
+void CopyWithin(Image& image, const Box& t, const Box& s) {
+    const Box read{std::max<int64_t>(s.x1, 0), std::max<int64_t>(s.y1, 0), std::min<int64_t>(s.x2, image.width - 1),
+                   std::min<int64_t>(s.y2, image.height - 1)};
+    if (read.x1 > read.x2 || read.y1 > read.y2) return;
+    const Box written{std::max<int64_t>(t.x1, 0), std::max<int64_t>(t.y1, 0),
+                      std::min<int64_t>(t.x2, image.width - 1), std::min<int64_t>(t.y2, image.height - 1)};
+    if (written.x1 > read.x2 || read.x1 > written.x2 || written.y1 > read.y2 || read.y1 > written.y2) {
+        CopyFast(image, image, t, s);
+        return;
+    }
+    // The samples all lie in s; those outside the image are skipped, so the
+    // part kept, with s moved by as much, skips the very same ones.
+    // Kept between calls, so that small copies allocate nothing; large ones
+    // give their memory back.
+    static Image kept;
+    kept.kind = image.kind;
+    kept.width = static_cast<int32_t>(read.Width());
+    kept.height = static_cast<int32_t>(read.Height());
+    kept.transparentIndex = image.transparentIndex;
+    if (image.kind == ImageKind::Palette) kept.palette = image.palette;
+    const size_t w = static_cast<size_t>(read.Width());
+    const auto keep = [&](auto& to, const auto& from) {
+        to.resize(w * static_cast<size_t>(read.Height()));
+        for (int64_t y = read.y1; y <= read.y2; ++y)
+            std::copy_n(from.begin() + static_cast<ptrdiff_t>(y * image.width + read.x1), w,
+                        to.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y - read.y1) * w));
+    };
+    if (image.kind == ImageKind::Argb32) {
+        keep(kept.argb, image.argb);
+    } else {
+        keep(kept.indices, image.indices);
+    }
+    CopyFast(kept, image, t, {s.x1 - read.x1, s.y1 - read.y1, s.x2 - read.x1, s.y2 - read.y1});
+    if (kept.argb.capacity() + kept.indices.capacity() > (size_t{1} << 20)) {
+        kept.argb = {};
+        kept.indices = {};
+    }
 }
 
 void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destinationHandle, const Rect* sourceRect,
@@ -288,17 +471,18 @@ void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destin
     }
     const Box t = Normalise(target);
     const Box s = sourceRect ? Normalise(*sourceRect) : Box{0, 0, source->width - 1L, source->height - 1L};
-    // A copy within one image reads the pixels as they were before it.
-    std::unique_ptr<Image> copy;
-    const Image* from = source;
-    if (source == destination) {
-        copy = std::make_unique<Image>(*source);
-        from = copy.get();
-    }
-    if (fastPaths) {
-        CopyFast(*from, *destination, t, s);
+    PixelsChanged(*destination);
+    if (!fastPaths) {
+        // A copy within one image reads the pixels as they were before it.
+        std::unique_ptr<Image> copy;
+        if (source == destination) copy = std::make_unique<Image>(*source);
+        CopyPlain(copy ? *copy : *source, *destination, t, s);
+    } else if (source != destination) {
+        const bool oneToOne = t.Width() == s.Width() && t.Height() == s.Height();
+        const bool spans = oneToOne && destination->kind == ImageKind::Argb32;
+        CopyFast(*source, *destination, t, s, spans ? SpansFor(*source) : nullptr);
     } else {
-        CopyPlain(*from, *destination, t, s);
+        CopyWithin(*destination, t, s);
     }
     MaybeAutoRefresh();
 }
@@ -313,6 +497,7 @@ namespace {
 [[gnu::always_inline]] inline void WritePixelHere(Image& image, int64_t x, int64_t y, uint32_t colour) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
     const size_t at = static_cast<size_t>(y * image.width + x);
+    PixelsChanged(image);
     if (image.kind == ImageKind::Argb32) {
         image.argb[at] = ApplyPixelRule(image.argb[at], colour);
     } else if (image.kind == ImageKind::Palette) {
@@ -366,6 +551,7 @@ void PutImage(Rect target, ImageHandle source, ImageHandle destination, Rect sou
 void ClearImage(uint32_t colour, SrcLoc loc) {
     Image* image = screen::RequireDestination(loc);
     if (image == nullptr) return;
+    screen::PixelsChanged(*image);
     switch (image->kind) {
     case ImageKind::Argb32: std::fill(image->argb.begin(), image->argb.end(), colour); break;
     case ImageKind::Palette:
@@ -386,6 +572,7 @@ void SetTransparentColor(uint32_t colour, SrcLoc loc) {
         screen::RaiseError(5, loc);
         return;
     }
+    screen::PixelsChanged(*image);
     if (image->kind == ImageKind::Palette) {
         image->transparentIndex = static_cast<int32_t>(colour);
         return;

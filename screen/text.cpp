@@ -79,6 +79,9 @@ struct SelectRow {
     }
     // Four pixels at a time where SSE2 is there.
     void Full(uint32_t* out, unsigned bits) const {
+        // A row that keeps every pixel, as the empty rows of text over an
+        // alpha-0 background do, need not be read.
+        if ((bits == 0 && k.keepBg != 0) || (bits == 0xFF && k.keepFg != 0)) return;
 #if defined(__SSE2__)
         const __m128i* m = reinterpret_cast<const __m128i*>(RowMasks.masks[bits]);
         const __m128i m0 = _mm_load_si128(m), m1 = _mm_load_si128(m + 1);
@@ -130,6 +133,12 @@ void DrawCells(Image& image, Pixel* pixels, int64_t x, int64_t y, const uint8_t*
     const int64_t f1 = std::clamp<int64_t>(x >= 0 ? 0 : (-x + CellWidth - 1) / CellWidth, i1, i2);
     const int64_t f2 = std::clamp<int64_t>((width - x) / CellWidth, f1, i2);
     const uint8_t* font = BuiltInFont().data();
+    if (n == 1 && x >= 0 && r1 == 0 && r2 == CellHeight && x <= width - CellWidth) {
+        // One cell wholly inside, as most single characters are.
+        Pixel* line = pixels + y * width + x;
+        for (int64_t r = 0; r < CellHeight; ++r, line += width) row.Full(line, font[codes[0] * CellHeight + r]);
+        return;
+    }
     const auto part = [&](Pixel* line, int64_t i, int64_t r) {
         const int64_t left = x + CellWidth * i;
         const int64_t c1 = std::max<int64_t>(0, -left), c2 = std::min<int64_t>(CellWidth, width - left);
@@ -147,6 +156,7 @@ void DrawCells(Image& image, Pixel* pixels, int64_t x, int64_t y, const uint8_t*
 // side from (x, y), set pixels in `fg`, the others in `bg`, clipped. Only the
 // pixel loop differs between the fast paths and the plain rule.
 void DrawGlyphRun(Image& image, int64_t x, int64_t y, const uint8_t* codes, int64_t n, uint32_t fg, uint32_t bg) {
+    PixelsChanged(image);
     if (!FastPaths()) {
         const uint8_t* font = BuiltInFont().data();
         for (int64_t i = 0; i < n && x + CellWidth * i < image.width; ++i)
@@ -185,6 +195,7 @@ int32_t PrintBottom(const Image& image) { return std::max(1, TextRows(image) - 1
 // Scrolls the print area (rows 1 to PrintBottom) up one text row and fills
 // its new bottom row with the BackgroundColor.
 void ScrollPrintArea(Image& image) {
+    PixelsChanged(image);
     const int32_t bottom = PrintBottom(image);
     if (image.kind == ImageKind::Text) {
         const size_t w = static_cast<size_t>(image.width);
@@ -220,6 +231,7 @@ void NewRow(Image& image) {
 }
 
 void ClearForText(Image& image) {
+    PixelsChanged(image);
     if (image.kind == ImageKind::Argb32) {
         std::fill(image.argb.begin(), image.argb.end(), image.background);
     } else {

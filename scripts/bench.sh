@@ -4,6 +4,8 @@
 # memory floor, frames per second, start-up, text-layer tool against
 # ImageMagick). Extra arguments go to the benchmark program, for example
 #   bash scripts/bench.sh --benchmark_filter='ShowcaseFrame|MemoryFloor'
+# The ratios with targets (frame against floor, a copy within one image against
+# one from another) need alternating processes: scripts/bench-pairs.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh

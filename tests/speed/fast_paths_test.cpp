@@ -208,6 +208,43 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"BlendingSpritesAtTheEdges", true, 3, -1432, 456, 176, 128, false, LastCounters}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
+// Two hundred frames in a row, fast and plain each from the other's start
+// state on a canvas of its own: the sprites are copied by their runs from
+// their second use on, the walkers pass the right edge and start again, the
+// ticker starts again, and the shade and the swatch colour move on.
+TEST_F(FastPaths, FramesInARowEqualThePlainRule) {
+    BuildFontsOnce();
+    const Sequences& frames = FileFrames();
+    ASSERT_EQ(frames.walkersA.size(), 20u) << "frame files missing in " BREVOLANDIS_RUN_DIR;
+    WalkerFramesA = frames.walkersA;
+    WalkerFramesB = frames.walkersB;
+    RobotSearchingFrames = frames.searching;
+    RobotPointingFrames = frames.pointing;
+    RobotTypingFrames = frames.typing;
+    double now = 1000;
+    screen::SetTimeSource([&now] { return now; });
+    CreateCanvas();
+    SelectScreen(Canvas);
+    SetStartingValues();
+    PutState({WalkerEndX - 700, -2400, 0, 176, 254, 1000.0f, 1000.0f, StartCounters});
+    std::vector<uint32_t> canvases[2] = {ImageOf(Canvas).argb, ImageOf(Canvas).argb};
+    for (int k = 0; k < 200; ++k) {
+        now += 0.7;
+        const FrameState start = TakeState();
+        for (const bool useFast : {false, true}) {
+            screen::SetFastPaths(useFast);
+            PutState(start);
+            ImageOf(Canvas).argb.swap(canvases[useFast]);
+            DrawFrame();
+            ImageOf(Canvas).argb.swap(canvases[useFast]);
+        }
+        ASSERT_EQ(canvases[1], canvases[0]) << "frame " << k;
+        WalkerX = WalkerX + 1;
+        if (WalkerX > WalkerEndX) WalkerX = WalkerStartX;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 // ---- Text runs ----------------------------------------------------------------
 
 struct Cursor {
@@ -344,5 +381,154 @@ TEST_F(FastPaths, LargeCopiesEqualThePlainRule) {
     }
     EXPECT_TRUE(errors.empty());
 }
+
+// Copies within one image, the fast path keeping only the source rectangle:
+// overlapping its target in every direction, next to it, cut at every edge,
+// stretched and shrunk, on 32-bit and keyed palette images.
+TEST_F(FastPaths, CopiesWithinOneImageEqualThePlainRule) {
+    struct Move {
+        int32_t dx, dy;
+    };
+    const Move moves[] = {{0, 0},   {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {3, 2},  {-3, 2},   {3, -2},
+                          {-3, -2}, {7, 0}, {0, -7}, {8, 8}, {-9, 5}, {40, 0}, {-60, -50}};
+    const int32_t sizes[][2] = {{8, 8}, {13, 5}, {1, 9}, {33, 17}};
+    Lcg random{777};
+    for (const bool palette : {false, true}) {
+        for (const Move& move : moves) {
+            for (const auto& size : sizes) {
+                for (int variant = 0; variant < 4; ++variant) {
+                    const int32_t w = 50, h = 40;
+                    const ImageHandle fast = NewImage(w, h, palette ? 256 : 32);
+                    screen::Image& f = ImageOf(fast);
+                    const uint32_t alphas[] = {0, 255, 128, 9};
+                    for (uint32_t& p : f.argb) p = alphas[random.Next() % 4] << 24 | (random.Next() & 0xFFFFFFu);
+                    for (uint8_t& p : f.indices) p = static_cast<uint8_t>(random.Range(0, 5));
+                    f.transparentIndex = palette && variant % 2 ? 2 : -1;
+                    const ImageHandle plain = Twin(fast);
+                    ImageOf(plain).transparentIndex = f.transparentIndex;
+                    // Variant 0 lies inside, 1 is cut at the top left, 2 at the
+                    // bottom right, 3 is stretched to twice the size and more.
+                    const int32_t sx = variant == 1 ? -3 : variant == 2 ? w - size[0] + 4 : 10;
+                    const int32_t sy = variant == 1 ? -2 : variant == 2 ? h - size[1] + 3 : 12;
+                    const int32_t tw = variant == 3 ? 2 * size[0] + 1 : size[0];
+                    const int32_t th = variant == 3 ? 2 * size[1] + 1 : size[1];
+                    const Rect from{sx, sy, sx + size[0] - 1, sy + size[1] - 1};
+                    const Rect target{sx + move.dx, sy + move.dy, sx + move.dx + tw - 1, sy + move.dy + th - 1};
+                    for (const ImageHandle image : {fast, plain}) {
+                        screen::SetFastPaths(image == fast);
+                        PutImage(target, image, image, from);
+                        // The same rectangle named the other way round.
+                        PutImage({target.x2, target.y2, target.x1, target.y1}, image, image,
+                                 {from.x2, from.y1, from.x1, from.y2});
+                    }
+                    ASSERT_EQ(f.argb, ImageOf(plain).argb) << move.dx << "," << move.dy << " variant " << variant;
+                    ASSERT_EQ(f.indices, ImageOf(plain).indices)
+                        << move.dx << "," << move.dy << " variant " << variant;
+                }
+            }
+        }
+    }
+    // The whole image onto itself moved by one pixel, as PutImage without a
+    // source rectangle names it.
+    const ImageHandle fast = NewImage(31, 23, 32);
+    for (uint32_t& p : ImageOf(fast).argb) p = random.Next() | 0xFF000000u;
+    const ImageHandle plain = Twin(fast);
+    for (const ImageHandle image : {fast, plain}) {
+        screen::SetFastPaths(image == fast);
+        PutImage({1, -1, 31, 21}, image, image);
+    }
+    EXPECT_EQ(ImageOf(fast).argb, ImageOf(plain).argb);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A sprite copied often enough to be copied by its runs (a 32-bit one) or as
+// 32-bit pixels (a palette one with a TransparentIndex), then changed by each
+// way of writing pixels, must copy as its new pixels, exactly as the plain
+// rule. Colours are cut to indices on the palette sprite.
+struct SpriteWrite {
+    const char* name;
+    void (*write)(ImageHandle sprite, ImageHandle other, uint32_t colourMask);
+};
+
+void PrintTo(const SpriteWrite& w, std::ostream* os) { *os << w.name; }
+
+class SpriteWrites : public FastPaths, public ::testing::WithParamInterface<SpriteWrite> {};
+
+TEST_P(SpriteWrites, AreSeenByTheNextCopy) {
+    for (const bool palette : {false, true}) {
+        Lcg random{5150};
+        const ImageHandle sprite = NewImage(70, 40, palette ? 256 : 32);
+        const ImageHandle other = NewImage(70, 40, palette ? 256 : 32);
+        // Runs of every kind: transparent, opaque, one repeated colour, blended.
+        const uint32_t kinds[] = {0x00123456u, 0xFF000000u, 0xFF00FF00u, 0x80000000u};
+        for (const ImageHandle image : {sprite, other}) {
+            screen::Image& pixels = ImageOf(image);
+            pixels.transparentIndex = palette ? 2 : -1;
+            for (size_t p = 0; p < pixels.argb.size() + pixels.indices.size();) {
+                const uint32_t kind = kinds[random.Next() % 4];
+                const bool repeated = kind == 0xFF00FF00u;
+                for (int32_t run = random.Range(1, 40); run > 0; --run, ++p) {
+                    if (p < pixels.argb.size())
+                        pixels.argb[p] = repeated ? kind : kind | (random.Next() & 0xFFFFFFu);
+                    if (p < pixels.indices.size()) pixels.indices[p] = static_cast<uint8_t>(kind >> 30);
+                }
+            }
+        }
+        // Its top rows transparent, so that what is drawn there shows.
+        std::fill_n(ImageOf(sprite).argb.begin(), palette ? 0 : 3 * 70, 0x00FFFFFFu);
+        std::fill_n(ImageOf(sprite).indices.begin(), palette ? 3 * 70 : 0, uint8_t{2});
+        const ImageHandle fast = NewImage(100, 60, 32), plain = NewImage(100, 60, 32);
+        const auto copyBoth = [&] {
+            for (const ImageHandle target : {fast, plain}) {
+                screen::SetFastPaths(target == fast);
+                for (uint32_t& p : ImageOf(target).argb) p = 0xFF808080u;
+                PutImage({5, 7, 74, 46}, sprite, target);
+                PutImage({-20, 30, 49, 69}, sprite, target);
+            }
+            ASSERT_EQ(ImageOf(fast).argb, ImageOf(plain).argb) << (palette ? "palette sprite" : "32-bit sprite");
+        };
+        copyBoth();
+        copyBoth();  // the runs are made and used from here on
+        screen::SetFastPaths(true);
+        SelectScreen(sprite);
+        GetParam().write(sprite, other, palette ? 255u : 0xFFFFFFFFu);
+        copyBoth();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SpriteWrites,
+    ::testing::Values(
+        SpriteWrite{"SetPixel", [](ImageHandle, ImageHandle, uint32_t m) { SetPixel(3, 2, 0xFFFF0001u & m); }},
+        SpriteWrite{"PutImageOntoIt",
+                    [](ImageHandle s, ImageHandle o, uint32_t) {
+                        PutImage({0, 0, 69, 39}, o, s);
+                    }},
+        SpriteWrite{"PutImageWithinIt",
+                    [](ImageHandle s, ImageHandle, uint32_t) {
+                        PutImage({2, 1, 71, 40}, s, s);
+                    }},
+        SpriteWrite{"ClearImage", [](ImageHandle, ImageHandle, uint32_t m) { ClearImage(0x00000003u & m); }},
+        SpriteWrite{"SetTransparentColor",
+                    [](ImageHandle, ImageHandle, uint32_t m) { SetTransparentColor(0xFF00FF00u & m); }},
+        SpriteWrite{"PrintText",
+                    [](ImageHandle, ImageHandle, uint32_t m) {
+                        SetColors(0xFFFFFFFFu & m, 0x00000000u);
+                        PrintText("ab", false);
+                    }},
+        SpriteWrite{"PrintTextAt",
+                    [](ImageHandle, ImageHandle, uint32_t m) {
+                        SetColors(0x80FFFFFFu & m, 0xFF0000FFu & m);
+                        PrintTextAt(3, 5, "xyz");
+                    }},
+        SpriteWrite{"ScrollingText",
+                    [](ImageHandle, ImageHandle, uint32_t m) {
+                        SetColors(0x00000000u, 0x00000001u & m);
+                        SetTextCursor(1, 1);
+                        PrintText("", true);
+                    }},
+        SpriteWrite{"FormFeed", [](ImageHandle, ImageHandle, uint32_t) { PrintText("\x0C", false); }}),
+    [](const ::testing::TestParamInfo<SpriteWrite>& info) { return std::string(info.param.name); });
 
 }  // namespace
