@@ -6,9 +6,6 @@
 #include "image_output/bmp.h"
 #include "screen/testing.h"
 
-#include <stb_image.h>
-#include <turbojpeg.h>
-
 #include <fstream>
 #include <iterator>
 
@@ -22,9 +19,10 @@ uint32_t U32(const std::string& s, size_t at) {
 }
 
 // Keep each input quick: saving reads every pixel through the screen layer,
-// and a huge picture shows nothing that a small one does not.
-constexpr int64_t MaxSavedPixels = int64_t(1) << 18;
-constexpr int64_t MaxLoadedPixels = int64_t(1) << 22;
+// and a huge picture shows nothing that a small one does not. The layer's
+// memory budget refuses larger pictures before they are decoded.
+constexpr int64_t MaxSavedPixels = int64_t(1) << 12;
+constexpr int64_t PictureBudget = int64_t(1) << 18;
 
 }  // namespace
 
@@ -34,27 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ImageHandle screenImage = [] {
         const ImageHandle h = NewImage(64, 32, Argb32Mode);
         SelectScreen(h);
+        screen::SetImageMemoryBudget(64 * 32 * 4 + PictureBudget);
         return h;
     }();
     (void)screenImage;
-    int declaredWidth = 0, declaredHeight = 0, channels = 0;
-    // (JPEG sizes by libjpeg-turbo: stb_image's size query reads the Huffman
-    // tables, which only LoadImage checks first.)
-    // (Nor for a header that LoadImage refuses: the size query overflows on some.)
-    if (size > 0 && data[0] != 0xFF && size <= static_cast<size_t>(INT32_MAX) && screen::HeaderIsSafe(data, size) &&
-        stbi_info_from_memory(data, static_cast<int>(size), &declaredWidth, &declaredHeight, &channels) &&
-        int64_t{declaredWidth} * declaredHeight > MaxLoadedPixels)
-        return 0;
-    if (size > 0 && data[0] == 0xFF) {
-        tjhandle handle = tjInitDecompress();
-        int subsampling = 0, colorspace = 0;
-        const bool sized = handle != nullptr &&
-                           (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &declaredWidth,
-                                                &declaredHeight, &subsampling, &colorspace) == 0 ||
-                            tjGetErrorCode(handle) == TJERR_WARNING);
-        if (handle != nullptr) tjDestroy(handle);
-        if (sized && int64_t{declaredWidth} * declaredHeight > MaxLoadedPixels) return 0;
-    }
     const std::string path = fuzz::WriteInput("picture", data, size);
     const ImageHandle image = LoadImage(path, 32);
     FUZZ_CHECK(fuzz::TakeErrors().empty(), "LoadImage raises no error");

@@ -4,9 +4,11 @@
 #include "screen/decode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -25,7 +27,17 @@ ImageHandle screenImage = 0;
 ImageHandle destinationImage = 0;
 ImageHandle sourceImage = 0;
 
+// The bytes of pixels of every live image (atomic: pictures may be decoded
+// away from the main thread) and the budget they share (0: the default).
+std::atomic<int64_t> liveImageBytes{0};
+std::atomic<int64_t> budgetForTests{0};
+
+int64_t ImageBytes(const Image& image) {
+    return static_cast<int64_t>(image.argb.size() * sizeof(uint32_t) + image.indices.size());
+}
+
 ImageHandle AddImage(std::unique_ptr<Image> image) {
+    liveImageBytes += ImageBytes(*image);
     images.push_back(std::move(image));
     return static_cast<ImageHandle>(-1 - static_cast<int64_t>(images.size()));
 }
@@ -95,28 +107,55 @@ private:
     size_t capacity_ = 0;
 };
 
+// Why a file could not be read, for the line that names it.
+std::string ReadFailure(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "no such file";
+    case EACCES:
+    case EPERM: return "no permission to read it";
+    case ENOMEM: return "not enough memory to read it";
+    default: return std::string("it cannot be read: ") + std::strerror(error);
+    }
+}
+
 // Reads a whole regular file without trusting its size field (some files
 // report none). Anything else (a FIFO, a device, a folder) is refused without
 // blocking on it; reading stops at the decoders' bound of INT_MAX bytes.
-bool ReadWholeFile(const std::string& name, FileBytes& bytes) {
+// Empty when read, else why not.
+std::string ReadWholeFile(const std::string& name, FileBytes& bytes) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) return ReadFailure(errno);
+    std::string why;
     struct stat st {};
-    bool ok =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < INT_MAX &&
-        bytes.Reserve(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 65536));  // + 1: the end seen at once
-    while (ok) {
+    if (::fstat(fd, &st) != 0) {
+        why = ReadFailure(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        why = "it is a folder";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+    } else if (st.st_size >= INT_MAX) {
+        why = "it is 2 GiB or larger, more than this program reads";
+    } else if (!bytes.Reserve(
+                   std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 65536))) {  // + 1: the end seen at once
+        why = ReadFailure(ENOMEM);
+    }
+    while (why.empty()) {
         // A file that grew, or reports no size, gets more room as it goes.
-        if (bytes.size() == bytes.capacity() &&
-            (bytes.capacity() >= static_cast<size_t>(INT_MAX) ||
-             !bytes.Reserve(std::min(bytes.capacity() * 2, static_cast<size_t>(INT_MAX))))) {
-            ok = false;
-            break;
+        if (bytes.size() == bytes.capacity()) {
+            if (bytes.capacity() >= static_cast<size_t>(INT_MAX)) {
+                why = "it is 2 GiB or larger, more than this program reads";
+                break;
+            }
+            if (!bytes.Reserve(std::min(bytes.capacity() * 2, static_cast<size_t>(INT_MAX)))) {
+                why = ReadFailure(ENOMEM);
+                break;
+            }
         }
         const ssize_t n =
             ReadSome(fd, reinterpret_cast<char*>(bytes.data()) + bytes.size(), bytes.capacity() - bytes.size());
         if (n < 0) {
-            ok = false;
+            why = ReadFailure(errno);
         } else if (n == 0) {
             break;
         } else {
@@ -125,7 +164,10 @@ bool ReadWholeFile(const std::string& name, FileBytes& bytes) {
     }
     ::close(fd);
     // The decoders take an int length.
-    return ok && bytes.size() <= static_cast<size_t>(INT_MAX);
+    if (why.empty() && bytes.size() > static_cast<size_t>(INT_MAX))
+        why = "it is 2 GiB or larger, more than this program reads";
+    if (why.empty() && bytes.size() == 0) why = "it is empty";
+    return why;
 }
 
 void ReportTooLarge(int64_t width, int64_t height) {
@@ -135,22 +177,50 @@ void ReportTooLarge(int64_t width, int64_t height) {
     std::fflush(stderr);
 }
 
-ImageHandle DecodeImage(const FileBytes& bytes) {
+// One line that names the file and why it gave no picture. Control bytes in
+// the name are shown as '?', to keep it one line.
+void ReportNotLoaded(const std::string& fileName, const std::string& why) {
+    std::string name = fileName;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    std::fprintf(stderr, "%s: cannot load picture \"%s\": %s\n", ProgramName().c_str(), name.c_str(), why.c_str());
+    std::fflush(stderr);
+}
+
+std::string OverBudget(int64_t width, int64_t height) {
+    const int64_t MiB = int64_t(1) << 20;
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels need " +
+           std::to_string((width * height * 4 + MiB - 1) / MiB) + " MiB, more than is left of the budget of " +
+           std::to_string(ImageMemoryBudget() / MiB) + " MiB for all pictures together";
+}
+
+ImageHandle DecodeImage(const std::string& fileName, const FileBytes& bytes) {
     const unsigned char* data = bytes.data();
     const size_t size = bytes.size();
     // A PNG is libspng's alone: what it refuses is broken, and the general
     // decoder's PNG reader is not safe on such files. A JPEG that libjpeg-turbo
-    // cannot give as RGB (CMYK) goes on to the general decoder.
+    // cannot give as RGB (CMYK) goes on to the general decoder; one it
+    // refuses goes nowhere.
     Decoded decoded;
-    if (IsPng(data, size)) {
+    const bool png = IsPng(data, size);
+    if (png) {
         decoded = DecodePng(data, size);
     } else {
         if (IsJpeg(data, size)) decoded = DecodeJpeg(data, size);
         if (decoded.status == DecodeStatus::Failed) decoded = DecodeGeneral(data, size);
     }
-    if (decoded.status == DecodeStatus::TooLarge) ReportTooLarge(decoded.width, decoded.height);
-    if (decoded.status != DecodeStatus::Decoded) return -1;
-    return AddImage(std::move(decoded.image));
+    switch (decoded.status) {
+    case DecodeStatus::Decoded: return AddImage(std::move(decoded.image));
+    case DecodeStatus::TooLarge: ReportTooLarge(decoded.width, decoded.height); break;
+    case DecodeStatus::OverBudget: ReportNotLoaded(fileName, OverBudget(decoded.width, decoded.height)); break;
+    case DecodeStatus::Failed:
+    case DecodeStatus::Refused:
+        ReportNotLoaded(fileName, decoded.why != nullptr ? decoded.why
+                                  : png                  ? "its PNG data is damaged or ends early"
+                                                         : "not a picture this program reads");
+        break;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -164,8 +234,25 @@ void AdviseHugePages(void* start, size_t bytes) {
 }
 
 bool FitsPixelCap(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX && width * height <= MaxImagePixels;
+    return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX &&
+           width * height <= MaxImagePixels && FitsImageBudget(width * height * int64_t{sizeof(uint32_t)});
 }
+
+int64_t ImageMemoryBudget() {
+    if (const int64_t forTests = budgetForTests.load(); forTests > 0) return forTests;
+    static const int64_t budget = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+        if (pages <= 0 || pageSize <= 0) return ImageBudgetCeiling;
+        return std::min(ImageBudgetCeiling, int64_t{pages} * pageSize / 2);
+    }();
+    return budget;
+}
+
+int64_t LiveImageBytes() { return liveImageBytes.load(); }
+
+bool FitsImageBudget(int64_t bytes) { return bytes <= ImageMemoryBudget() - liveImageBytes.load(); }
+
+void SetImageMemoryBudget(int64_t bytes) { budgetForTests = bytes; }
 
 std::unique_ptr<Image> NewArgbImage(int32_t width, int32_t height) {
     return MakeImage(ImageKind::Argb32, width, height);
@@ -173,7 +260,10 @@ std::unique_ptr<Image> NewArgbImage(int32_t width, int32_t height) {
 
 Decoded TooLargePicture(int64_t width, int64_t height) {
     Decoded out;
-    out.status = DecodeStatus::TooLarge;
+    out.status =
+        width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX && width * height <= MaxImagePixels
+            ? DecodeStatus::OverBudget
+            : DecodeStatus::TooLarge;
     out.width = width;
     out.height = height;
     return out;
@@ -187,7 +277,10 @@ Image* FindImage(ImageHandle handle) {
 }
 
 void FreeImage(ImageHandle handle) {
-    if (FindImage(handle) != nullptr) images[static_cast<size_t>(-2 - static_cast<int64_t>(handle))].reset();
+    if (const Image* image = FindImage(handle)) {
+        liveImageBytes -= ImageBytes(*image);
+        images[static_cast<size_t>(-2 - static_cast<int64_t>(handle))].reset();
+    }
 }
 
 void ForgetSelectedImages() { screenImage = destinationImage = sourceImage = 0; }
@@ -250,12 +343,19 @@ ImageHandle LoadImage(const std::string& fileName, int32_t mode, SrcLoc loc) {
         screen::RaiseError(5, loc);
         return -1;
     }
-    if (fileName.empty() || fileName.find('\0') != std::string::npos) return -1;
+    if (fileName.empty() || fileName.find('\0') != std::string::npos) {
+        screen::ReportNotLoaded(fileName, "no such file");
+        return -1;
+    }
     try {
         screen::FileBytes data;
-        if (!screen::ReadWholeFile(fileName, data) || data.size() == 0) return -1;
-        return screen::DecodeImage(data);
+        if (const std::string why = screen::ReadWholeFile(fileName, data); !why.empty()) {
+            screen::ReportNotLoaded(fileName, why);
+            return -1;
+        }
+        return screen::DecodeImage(fileName, data);
     } catch (const std::bad_alloc&) {
+        screen::ReportNotLoaded(fileName, "not enough memory to decode it");
         return -1;
     }
 }

@@ -27,6 +27,9 @@ void ForgetRaisedErrors();
 // Frees an image; its handle names nothing from then on and is never reused.
 // The program never frees one: this is for fuzzers that make images by the million.
 void FreeImage(ImageHandle handle);
+// Replaces the memory budget of all live images (ImageMemoryBudget) by
+// `bytes`; 0 restores the default.
+void SetImageMemoryBudget(int64_t bytes);
 // Selects no image as screen, destination or source, as at program start.
 void ForgetSelectedImages();
 

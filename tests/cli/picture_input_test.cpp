@@ -44,4 +44,31 @@ TEST(PictureInput, FifoOrTooLargeGivesInvalidHandleAndTheTooLargeOneSaysWhy) {
     }
 }
 
+// A picture that cannot be loaded is named, with the cause, in one line
+// before the report, which stays as it was.
+TEST(PictureInput, TheFailedPictureIsNamedWithItsCause) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: no file
+        const char* why;
+    };
+    for (const Case& c : {Case{"missing.png", "", "no such file"},
+                          Case{"note.png", "not a picture\n", "not a picture this program reads"},
+                          Case{"cut.ppm", "P6\n64 64\n255\n", "its data ends early"}}) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        if (!c.bytes.empty()) cli::WriteFile(folder / c.name, c.bytes);
+        cli::WriteFile(folder / "textlayer.txt", "abc\n");
+        const cli::RunResult r = folder.Run({c.name});
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 1);
+        const std::string line =
+            "brevolandis: cannot load picture \"" + (folder / c.name).string() + "\": " + c.why + "\n";
+        ASSERT_EQ(r.err.find(line), 0u) << r.err;
+        const size_t report = r.err.find("Unhandled Error #258");
+        EXPECT_EQ(report, line.size()) << r.err;
+        EXPECT_NE(r.err.find("Invalid handle", report), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

@@ -126,18 +126,27 @@ TEST_P(BrokenFrameFiles, RaiseInvalidHandleWhereUsedAndNeverCrash) {
         const Sequence& s = kSequences[sequence];
         for (int32_t i = frame == 0 ? 1 : frame; i <= (frame == 0 ? s.count : frame); ++i) {
             Spoil(dir_ / FrameName(s, i), damage);
-            failed[{sequence, i}] = true;
+            // A note declares a picture too large, and that line gives the size instead.
+            failed[{sequence, i}] = damage != Damage::Text;
         }
     }
     ASSERT_EQ(chdir(dir_.c_str()), 0);
 
+    testing::internal::CaptureStderr();
     LoadAnimations();
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReportedErrors, std::vector<int32_t>{}) << "loading reports nothing";
+    // Each failed frame file is named in a line of its own (or said to be too large).
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), static_cast<long>(failed.size())) << said;
     for (int k = 0; k < 5; ++k) {
         const Sequence& s = kSequences[k];
         ASSERT_EQ(s.frames->size(), static_cast<size_t>(s.count) + 1);
-        for (int32_t i = 1; i <= s.count; ++i)
+        for (int32_t i = 1; i <= s.count; ++i) {
             EXPECT_EQ((*s.frames)[static_cast<size_t>(i)] == -1, failed.count({k, i}) == 1) << FrameName(s, i);
+            EXPECT_EQ(said.find(FrameName(s, i) + "\": ") != std::string::npos,
+                      failed.count({k, i}) == 1 && failed.at({k, i}))
+                << said;
+        }
     }
 
     CreateCanvas();

@@ -238,7 +238,7 @@ TEST(FastDecoders, AgreeWithTheGeneralDecoderOnTheCorpus) {
         if (!png && !(jpeg && seed)) continue;
         const screen::Decoded decoded =
             png ? screen::DecodePng(file.data(), file.size()) : screen::DecodeJpeg(file.data(), file.size());
-        if (name == "cmyk.jpg") {  // no RGB from the library: the general decoder reads it
+        if (name.rfind("cmyk", 0) == 0) {  // no RGB from the library: the general decoder reads it
             EXPECT_EQ(decoded.status, screen::DecodeStatus::Failed);
             EXPECT_EQ(screen::DecodeGeneral(file.data(), file.size()).status, screen::DecodeStatus::Decoded);
             continue;
@@ -292,6 +292,91 @@ TEST(JpegDecoder, JunkBeforeAMarkerIsOnlyAWarning) {
     ASSERT_EQ(expected.status, screen::DecodeStatus::Decoded);
     ASSERT_EQ(decoded.status, screen::DecodeStatus::Decoded);
     EXPECT_EQ(decoded.image->argb, expected.image->argb);
+}
+
+// The SOS segments of a JPEG, where each starts.
+std::vector<size_t> Scans(const Bytes& jpeg) {
+    std::vector<size_t> scans;
+    for (size_t p = 2; p + 3 < jpeg.size();) {
+        if (jpeg[p] != 0xFF || jpeg[p + 1] == 0xFF) {
+            ++p;
+            continue;
+        }
+        const unsigned marker = jpeg[p + 1];
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) {
+            p += 2;
+            continue;
+        }
+        if (marker == 0xD9) break;
+        if (marker == 0xDA) scans.push_back(p);
+        p += 2 + (size_t(jpeg[p + 2]) << 8 | jpeg[p + 3]);
+    }
+    return scans;
+}
+
+// The JPEG with `count` scans in all: copies of its DC refinement scan (no
+// data: every block's bit reads as 0), which both decoders take.
+Bytes WithScans(const Bytes& jpeg, size_t count) {
+    const std::vector<size_t> scans = Scans(jpeg);
+    for (size_t at : scans) {
+        const size_t components = jpeg[at + 4], spectral = at + 5 + 2 * components;
+        if (jpeg[spectral] != 0 || jpeg[spectral + 1] != 0 || (jpeg[spectral + 2] >> 4) == 0) continue;
+        const Bytes scan(jpeg.begin() + long(at), jpeg.begin() + long(spectral + 3));
+        Bytes out(jpeg.begin(), jpeg.end() - 2);  // before the end of image
+        for (size_t n = scans.size(); n < count; ++n) out.insert(out.end(), scan.begin(), scan.end());
+        out.insert(out.end(), {0xFF, 0xD9});
+        return out;
+    }
+    return {};
+}
+
+// Each scan is a pass over every block: past 500 a JPEG is refused, by both
+// decoders and before either decodes (a 40 KB file of 16384 x 8192 pixels
+// would keep either busy for minutes).
+TEST(JpegDecoders, AtMost500Scans) {
+    for (const char* seed : {"progressive.jpg", "cmyk_progressive.jpg"}) {
+        const Bytes file = ReadBytes(Corpus / seed);
+        ASSERT_GT(Scans(file).size(), 2u) << seed;
+        const bool cmyk = seed[0] == 'c';
+        for (size_t count : {size_t(500), size_t(501)}) {
+            const Bytes jpeg = WithScans(file, count);
+            ASSERT_EQ(Scans(jpeg).size(), count) << seed;
+            EXPECT_EQ(screen::WalkJpeg(jpeg.data(), jpeg.size()).scans, int64_t(count)) << seed;
+            const screen::DecodeStatus expected =
+                count <= 500 ? screen::DecodeStatus::Decoded : screen::DecodeStatus::Refused;
+            if (cmyk) {
+                EXPECT_EQ(screen::DecodeJpeg(jpeg.data(), jpeg.size()).status,
+                          count <= 500 ? screen::DecodeStatus::Failed : screen::DecodeStatus::Refused)
+                    << seed << " " << count;
+                EXPECT_EQ(screen::DecodeGeneral(jpeg.data(), jpeg.size()).status, expected) << seed << " " << count;
+            } else {
+                EXPECT_EQ(screen::DecodeJpeg(jpeg.data(), jpeg.size()).status, expected) << seed << " " << count;
+            }
+        }
+    }
+}
+
+// The general decoder's Huffman tables hold 256 codes: a table of 256 loads,
+// one of 257 is refused (it would be written past its end).
+TEST(JpegDecoders, HuffmanTableOf256CodesLoadsAnd257IsRefused) {
+    const Bytes cmyk = ReadBytes(Corpus / "cmyk.jpg");
+    for (int codes : {256, 257}) {
+        // An AC table that no scan uses: 255 codes of 16 bits, the rest of 15.
+        Bytes table = {0xFF, 0xC4, 0, 0, 0x13};
+        for (int i = 0; i < 14; ++i) table.push_back(0);
+        table.push_back(static_cast<unsigned char>(codes - 255));
+        table.push_back(255);
+        for (int i = 0; i < codes; ++i) table.push_back(static_cast<unsigned char>(i));
+        table[2] = static_cast<unsigned char>((table.size() - 2) >> 8);
+        table[3] = static_cast<unsigned char>((table.size() - 2) & 255);
+        Bytes jpeg(cmyk.begin(), cmyk.begin() + 2);
+        jpeg.insert(jpeg.end(), table.begin(), table.end());
+        jpeg.insert(jpeg.end(), cmyk.begin() + 2, cmyk.end());
+        EXPECT_EQ(screen::WalkJpeg(jpeg.data(), jpeg.size()).huffmanTablesFit, codes <= 256) << codes;
+        EXPECT_EQ(screen::DecodeGeneral(jpeg.data(), jpeg.size()).status,
+                  codes <= 256 ? screen::DecodeStatus::Decoded : screen::DecodeStatus::Refused)
+            << codes;
+    }
 }
 
 }  // namespace

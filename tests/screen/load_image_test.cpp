@@ -11,6 +11,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -138,9 +139,32 @@ TEST_F(LoadImageTest, FailuresGiveMinusOneWithoutAnError) {
     std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Write("cut.png", png.substr(0, 40));
     std::filesystem::create_directory(Path("folder.png"));
-    for (const std::string& name : {std::string(), Path("missing.png"), Path("garbage.png"), Path("empty.png"),
-                                    Path("cut.png"), Path("folder.png"), Path("whole.png") + std::string(1, '\0')})
-        EXPECT_EQ(LoadImage(name), -1) << name;
+    Write("secret.png", png);
+    ASSERT_EQ(chmod(Path("secret.png").c_str(), 0), 0);
+    const bool root = geteuid() == 0;  // reads it all the same
+    struct Case {
+        std::string name;
+        const char* why;  // in the one line that names the file
+    };
+    for (const Case& c :
+         {Case{"", "no such file"}, Case{Path("missing.png"), "no such file"},
+          Case{Path("no/such/folder.png"), "no such file"},
+          Case{Path("garbage.png"), "not a picture this program reads"}, Case{Path("empty.png"), "it is empty"},
+          Case{Path("cut.png"), "its PNG data is damaged or ends early"},
+          Case{Path("folder.png"), "it is a folder"}, Case{"/dev/null", "it is not a regular file"},
+          Case{Path("secret.png"), root ? nullptr : "no permission to read it"}}) {
+        if (c.why == nullptr) continue;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadImage(c.name), -1) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  screen::ProgramName() + ": cannot load picture \"" + c.name + "\": " + c.why + "\n");
+    }
+    // A byte that would break the line shows as '?'.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadImage(Path("two\nlines.png")), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              screen::ProgramName() + ": cannot load picture \"" + Path("two?lines.png") + "\": no such file\n");
+    EXPECT_EQ(LoadImage(Path("whole.png") + std::string(1, '\0')), -1);
     EXPECT_TRUE(reports.empty());
 }
 
@@ -184,8 +208,7 @@ TEST_F(LoadImageTest, HugeDeclaredSizeIsRefusedBeforeDecoding) {
 }
 
 // Each format the general decoder is kept for, written by hand at the size
-// given: every one loads, and a cut one loads with black (zero) pixels past
-// the cut, never the heap's earlier bytes.
+// given.
 std::string Pgm(int w, int h, int maxValue, const std::string& samples) {
     return "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n" + std::to_string(maxValue) + "\n" + samples;
 }
@@ -210,33 +233,6 @@ void DirtyTheHeap(size_t size) {
         blocks.push_back(p);
     }
     for (void* p : blocks) std::free(p);
-}
-
-TEST_F(LoadImageTest, CutTgaAndPgmLoadWithBlackPixelsPastTheCut) {
-    constexpr int W = 64, H = 64;
-    const std::string grey(W * H / 2, '\x40'), colour(W * H * 3 / 2, '\x40');
-    struct Case {
-        const char* name;
-        std::string bytes;
-        uint32_t first;
-        long black;
-    };
-    // A cut PNM gives no sample at all, a cut TGA its whole rows.
-    for (const Case& c : {Case{"cut.pgm", Pgm(W, H, 255, grey), 0xFF000000u, W * H},
-                          Case{"cut.tga", Tga24(W, H, colour), 0xFF404040u, W * H / 2}}) {
-        Write(c.name, c.bytes);
-        DirtyTheHeap(W * H * 4);
-        DirtyTheHeap(W * H * 3);
-        DirtyTheHeap(W * H);
-        const ImageHandle image = LoadImage(Path(c.name));
-        ASSERT_LT(image, -1) << c.name;
-        const std::vector<uint32_t> pixels = Pixels(image);
-        ASSERT_EQ(pixels.size(), size_t(W * H));
-        EXPECT_EQ(pixels[0], c.first) << c.name;
-        EXPECT_EQ(pixels.back(), 0xFF000000u) << c.name;
-        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFF000000u), c.black) << c.name;
-    }
-    EXPECT_TRUE(reports.empty());
 }
 
 // A PSD picture of one pixel: raw planar channels, 8 bits each.
@@ -307,6 +303,61 @@ std::string Bmp24(int w, int h, const std::vector<uint32_t>& rgbRows, int64_t si
     return bmp + pixels;
 }
 
+// A picture whose pixel data ends before the picture does gives -1 and says
+// so, in every format the general decoder reads zeros for; the same picture
+// whole loads. (A BMP may leave out its last row's padding.)
+TEST_F(LoadImageTest, CutPicturesGiveMinusOneAndSayTheirDataEndsEarly) {
+    constexpr int W = 5, H = 4;
+    const std::string bmp = Bmp24(W, H, std::vector<uint32_t>(W * H, 0x203040u));
+    const std::string pgm = Pgm(W, H, 255, std::string(W * H, '\x40'));
+    const std::string ppm = "P6\n5 4\n255\n" + std::string(W * H * 3, '\x50');
+    const std::string tga = Tga24(W, H, std::string(W * H * 3, '\x60'));
+    // RLE: a run of 4 pixels, then 16 literal ones.
+    std::string tgaRle = Tga24(W, H, "\x83" + std::string(3, '\x10') + "\x0f" + std::string(16 * 3, '\x20'));
+    tgaRle[2] = 10;
+    const std::string psd = Psd(std::string(3, '\x70'));
+    // RLE PSD of one pixel: the row counts, then a literal byte per channel.
+    std::string psdRle = psd.substr(0, psd.size() - 3);
+    psdRle.back() = 1;
+    psdRle += std::string("\0\x02\0\x02\0\x02", 6) + std::string("\x00\x11\x00\x22\x00\x33", 6);
+    struct Case {
+        const char* name;
+        std::string whole;
+        size_t cut;  // bytes left
+        size_t pixels = W * H;
+    };
+    for (const Case& c : {Case{"header.bmp", bmp, 54}, Case{"row.bmp", bmp, bmp.size() - 3 - 1},
+                          Case{"header.pgm", pgm, pgm.size() - W * H}, Case{"sample.pgm", pgm, pgm.size() - 1},
+                          Case{"header.ppm", ppm, 11}, Case{"sample.ppm", ppm, ppm.size() - 1},
+                          Case{"pixel.tga", tga, tga.size() - 1}, Case{"run.tga", tgaRle, 18 + 2},
+                          Case{"literal.tga", tgaRle, tgaRle.size() - 1}, Case{"plane.psd", psd, psd.size() - 1, 1},
+                          Case{"rle.psd", psdRle, psdRle.size() - 1, 1}}) {
+        Write(c.name, c.whole);
+        const ImageHandle whole = LoadImage(Path(c.name));
+        ASSERT_LT(whole, -1) << c.name;
+        EXPECT_EQ(Pixels(whole).size(), c.pixels) << c.name;
+        Write(c.name, c.whole.substr(0, c.cut));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadImage(Path(c.name)), -1) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  screen::ProgramName() + ": cannot load picture \"" + Path(c.name) + "\": its data ends early\n")
+            << c.name;
+    }
+    // Without the last row's padding (3 bytes) the picture is whole.
+    Write("unpadded.bmp", bmp.substr(0, bmp.size() - 1));
+    EXPECT_LT(LoadImage(Path("unpadded.bmp")), -1);
+    // A cut JPEG loads, as in every other reader.
+    std::vector<unsigned char> grey(64 * 64 * 3, 90);
+    ASSERT_TRUE(stbi_write_jpg(Path("a.jpg").c_str(), 64, 64, 3, grey.data(), 90));
+    std::ifstream in(Path("a.jpg"), std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t scan = jpeg.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    Write("cut.jpg", jpeg.substr(0, scan + (jpeg.size() - scan) / 2));
+    EXPECT_LT(LoadImage(Path("cut.jpg")), -1);
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(LoadImageTest, TopDownBmpLoadsTheRightWayUp) {
     const std::vector<uint32_t> rows = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203};  // 2 x 3
     Write("top_down.bmp", Bmp24(2, -3, rows));
@@ -341,7 +392,7 @@ TEST_F(LoadImageTest, BmWithAnotherSizeFieldKeepsItsAlpha) {
 }
 
 // A picture over the pixel cap gives -1 and one line that says so, for each
-// decoder; a missing file says nothing.
+// decoder; a missing file says so in its own line.
 TEST_F(LoadImageTest, PictureOverThePixelCapSaysItIsTooLarge) {
     std::string png = "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\x01\x08\x06\0\0\0", 21);
     png += std::string(4, '\0');  // checksum (not checked)
@@ -371,7 +422,88 @@ TEST_F(LoadImageTest, PictureOverThePixelCapSaysItIsTooLarge) {
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(LoadImage(Path("missing.png")), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              screen::ProgramName() + ": cannot load picture \"" + Path("missing.png") + "\": no such file\n");
+    EXPECT_TRUE(reports.empty());
+}
+
+// A JPEG of 8x8 pixels declared as width x height: a cut JPEG loads (grey
+// past its data), so this is a picture of that size from a small file.
+std::string DeclaredJpeg(const std::string& path, int width, int height) {
+    std::vector<unsigned char> grey(8 * 8 * 3, 90);
+    if (!stbi_write_jpg(path.c_str(), 8, 8, 3, grey.data(), 90)) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t sof = jpeg.find("\xff\xc0");
+    if (sof == std::string::npos) return {};
+    const char size[4] = {char(height >> 8), char(height & 255), char(width >> 8), char(width & 255)};
+    jpeg.replace(sof + 5, 4, size, 4);
+    return jpeg;
+}
+
+// The pixel cap is 2^27 pixels: a picture of exactly that many loads, one
+// row more is too large.
+TEST_F(LoadImageTest, PictureOfExactlyThePixelCapLoads) {
+    Write("cap.jpg", DeclaredJpeg(Path("cap.jpg"), 16384, 8192));
+    const ImageHandle image = LoadImage(Path("cap.jpg"));
+    ASSERT_LT(image, -1);
+    EXPECT_EQ(ImageWidth(image), 16384);
+    EXPECT_EQ(ImageHeight(image), 8192);
+    screen::FreeImage(image);
+    Write("over.jpg", DeclaredJpeg(Path("over.jpg"), 16384, 8193));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadImage(Path("over.jpg")), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the picture is too large: 16384 x 8193 pixels"),
+              std::string::npos);
+    EXPECT_TRUE(reports.empty());
+}
+
+// All live images share one memory budget: a picture that would pass it gives
+// -1 before it is decoded, with a line that says so; freeing an image makes
+// room again.
+TEST_F(LoadImageTest, PicturesBeyondTheMemoryBudgetGiveMinusOne) {
+    EXPECT_EQ(screen::ImageMemoryBudget(),
+              std::min(screen::ImageBudgetCeiling, int64_t(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE) / 2));
+    struct Restore {
+        ~Restore() { screen::SetImageMemoryBudget(0); }
+    } restore;
+    const int64_t MiB = int64_t(1) << 20;
+    Write("a.jpg", DeclaredJpeg(Path("a.jpg"), 1024, 256));  // 1 MiB of pixels
+    screen::SetImageMemoryBudget(screen::LiveImageBytes() + 3 * MiB);
+    const int64_t budgetMiB = screen::ImageMemoryBudget() / MiB;
+    std::vector<ImageHandle> loaded;
+    for (int i = 0; i < 3; ++i) loaded.push_back(LoadImage(Path("a.jpg")));
+    for (ImageHandle h : loaded) EXPECT_LT(h, -1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadImage(Path("a.jpg")), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              screen::ProgramName() + ": cannot load picture \"" + Path("a.jpg") +
+                  "\": 1024 x 256 pixels need 1 MiB, more than is left of the budget of " +
+                  std::to_string(budgetMiB) + " MiB for all pictures together\n");
+    screen::FreeImage(loaded.back());
+    EXPECT_LT(LoadImage(Path("a.jpg")), -1);
+    EXPECT_TRUE(reports.empty());
+}
+
+// The decoders take an int length: a file of INT_MAX - 1 bytes is read (a
+// GIF ends at its trailer, whatever follows), one of INT_MAX is refused.
+TEST_F(LoadImageTest, FilesUpTo2GiBAreRead) {
+    for (const off_t size : {off_t(INT_MAX) - 1, off_t(INT_MAX)}) {
+        Write("big.gif", TinyGif());
+        ASSERT_EQ(truncate(Path("big.gif").c_str(), size), 0);
+        testing::internal::CaptureStderr();
+        const ImageHandle image = LoadImage(Path("big.gif"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (size < INT_MAX) {
+            EXPECT_LT(image, -1) << said;
+            screen::FreeImage(image);
+        } else {
+            EXPECT_EQ(image, -1);
+            EXPECT_EQ(said, screen::ProgramName() + ": cannot load picture \"" + Path("big.gif") +
+                                "\": it is 2 GiB or larger, more than this program reads\n");
+        }
+        std::filesystem::remove(Path("big.gif"));
+    }
     EXPECT_TRUE(reports.empty());
 }
 
