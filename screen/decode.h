@@ -25,7 +25,7 @@ bool FitsPixelCap(int64_t width, int64_t height);
 std::unique_ptr<Image> NewArgbImage(int32_t width, int32_t height);
 Decoded TooLargePicture(int64_t width, int64_t height);
 
-// libspng, the only reader of PNG.
+// libpng, the only reader of PNG.
 Decoded DecodePng(const unsigned char* data, size_t size);
 // libjpeg-turbo; Failed for colour spaces it cannot give as RGB (CMYK) and broken files.
 Decoded DecodeJpeg(const unsigned char* data, size_t size);
