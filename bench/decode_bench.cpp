@@ -1,4 +1,4 @@
-// Picture decoding as LoadImage does it (libspng for PNG, libjpeg-turbo for
+// Picture decoding as LoadImage does it (libpng for PNG, libjpeg-turbo for
 // JPEG, straight into the image) against the general decoder (stb_image) on
 // the same 4000 x 3000 photo-like files, the file read included in both.
 #include "bench_support.h"

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The rows are copied as whole 32-bit pixels, blue byte first.
@@ -27,6 +31,39 @@ Layout LayoutOf(const PixelView& pixels) {
     const size_t stride = rowBytes + (4 - rowBytes % 4) % 4;
     const size_t offset = eight ? 54 + 1024 : 54;
     return {eight, width, height, stride, offset, stride * height};
+}
+
+// One row of 24-bit pixels from `x` on: four bytes per pixel, the fourth
+// overwritten by the next pixel; the last pixel gets three, so the padding
+// stays zero.
+void PackRowFrom(const uint32_t* pixel, char* row, size_t x, size_t width) {
+    for (; x + 1 < width; ++x) std::memcpy(row + 3 * x, &pixel[x], 4);
+    const uint32_t last = pixel[width - 1];
+    std::memcpy(row + 3 * (width - 1), &last, 3);
+}
+
+#if defined(__x86_64__)
+// Four pixels at a time: their twelve colour bytes by one shuffle, stored as
+// sixteen whose last four the next store overwrites. It stops while a store
+// still ends inside the row's own pixel bytes; the rest goes by PackRowFrom.
+__attribute__((target("ssse3"))) void PackRowSsse3(const uint32_t* pixel, char* row, size_t width) {
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    size_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 3 * x), _mm_shuffle_epi8(four, drop));
+    }
+    PackRowFrom(pixel, row, x, width);
+}
+
+const bool HasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+void PackRow(const uint32_t* pixel, char* row, size_t width) {
+#if defined(__x86_64__)
+    if (HasSsse3) return PackRowSsse3(pixel, row, width);
+#endif
+    PackRowFrom(pixel, row, 0, width);
 }
 
 }  // namespace
@@ -58,13 +95,6 @@ void EncodeBmpInto(const PixelView& pixels, char* const out) {
             std::memcpy(out + offset + (height - 1 - y) * stride, pixels.indices + y * width, width);
         return;
     }
-    for (size_t y = 0; y < height; ++y) {
-        const uint32_t* pixel = pixels.argb + y * width;
-        char* row = out + offset + (height - 1 - y) * stride;
-        // Four bytes per pixel, the fourth overwritten by the next pixel; the
-        // last pixel of a row gets three, so the padding stays zero.
-        for (size_t x = 0; x + 1 < width; ++x) std::memcpy(row + 3 * x, &pixel[x], 4);
-        const uint32_t last = pixel[width - 1];
-        std::memcpy(row + 3 * (width - 1), &last, 3);
-    }
+    for (size_t y = 0; y < height; ++y)
+        PackRow(pixels.argb + y * width, out + offset + (height - 1 - y) * stride, width);
 }

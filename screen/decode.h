@@ -39,7 +39,7 @@ std::unique_ptr<Image> NewArgbImage(int32_t width, int32_t height);
 // TooLarge when over the pixel cap, else OverBudget.
 Decoded TooLargePicture(int64_t width, int64_t height);
 
-// libspng, the only reader of PNG.
+// libpng, the only reader of PNG.
 Decoded DecodePng(const unsigned char* data, size_t size);
 // libjpeg-turbo; Failed for what it cannot give as RGB (CMYK), Refused for broken files.
 Decoded DecodeJpeg(const unsigned char* data, size_t size);

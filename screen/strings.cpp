@@ -85,7 +85,13 @@ std::string StringOf(int32_t n, int32_t code, SrcLoc loc) {
     return std::string(static_cast<size_t>(n), static_cast<char>(code));
 }
 
-std::string Str(int32_t n) { return (n >= 0 ? " " : "") + std::to_string(n); }
+// Appended rather than put before a temporary string: GCC 12 warns wrongly
+// (-Wrestrict) about that at -O3.
+std::string Str(int32_t n) {
+    std::string out = n >= 0 ? " " : "";
+    out += std::to_string(n);
+    return out;
+}
 
 // Shortest digits that read back as the same double; plain decimal for
 // magnitudes from 1e-7 to below 1e16, else d.dddE+XX. A leading blank stands
@@ -107,7 +113,7 @@ std::string StrFloat(double x) {
     std::string out;
     if (exponent >= 16 || exponent < -7) {
         out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
         const int magnitude = std::abs(exponent);
         out += exponent < 0 ? "E-" : "E+";
         if (magnitude < 10) out += '0';
@@ -120,7 +126,7 @@ std::string StrFloat(double x) {
             out = digits.substr(0, whole) + "." + digits.substr(whole);
         }
     } else {
-        out = "." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        out.assign(".").append(static_cast<size_t>(-exponent - 1), '0').append(digits);
     }
     return sign + out;
 }

@@ -389,12 +389,13 @@ TEST_F(SaveBmpTest, ATextScreenEndsTheProgramWithoutAFile) {
 
 namespace {
 
-// The fast encoder against the plain per-pixel rule it stands in for.
+// The fast encoder against the plain per-pixel rule it stands in for; the
+// widths take the four-pixel steps of the 24-bit rows to every kind of end.
 TEST_F(SaveBmpTest, RowsFromImageMemoryGiveThePlainEncodersBytes) {
     uint32_t seed = 12345;
     auto random = [&seed](int32_t, int32_t) { return seed = seed * 1103515245u + 12345u; };
     for (const int32_t mode : {Argb32Mode, PaletteMode})
-        for (const int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 257})
+        for (const int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 257, 4000})
             for (const int32_t height : {1, 2, 3, 13}) {
                 const ImageHandle image = MakeImage(width, height, mode, random);
                 if (mode == PaletteMode)

@@ -1,13 +1,17 @@
 // The PNG and JPEG decoders against the independent stb_image decoder: PNG
 // pixels identical for every colour type, depth, transparency, filter and
 // interlacing; JPEG within a small tolerance. PNG fixtures are written here by
-// a small encoder (stored deflate blocks), so that every case is exact.
+// a small encoder (stored deflate blocks), so that every case is exact. The
+// PNG decoder also against libspng, the one it replaced: the same pixels and
+// the same files refused.
 #include "support.h"
 
 #include "../stb_image_static.h"
 #include "screen/testing.h"
 
+#include <spng.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,13 +23,11 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-uint32_t Crc32(const unsigned char* p, size_t n, uint32_t crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+uint32_t Crc32(const unsigned char* p, size_t n) {
+    uint32_t crc = 0;
+    for (size_t at = 0; at < n; at += 1u << 30)
+        crc = static_cast<uint32_t>(::crc32(crc, p + at, static_cast<uInt>(std::min<size_t>(n - at, 1u << 30))));
+    return crc;
 }
 
 void Be32(Bytes& out, uint32_t v) {
@@ -196,13 +198,16 @@ std::vector<PngCase> PngCases() {
     return cases;
 }
 
+std::string Describe(const PngCase& c) {
+    return std::string(c.name) + " type " + std::to_string(c.colorType) + " depth " + std::to_string(c.depth) +
+           (c.trns ? " tRNS" : "") + (c.interlaced ? " interlaced" : "");
+}
+
 TEST(PngDecoder, SamePixelsAsTheGeneralDecoderForEveryKindOfPng) {
     Lcg random{12345};
     for (const PngCase& c : PngCases()) {
         const Bytes png = MakePng(c, random);
-        const std::string what = std::string(c.name) + " type " + std::to_string(c.colorType) + " depth " +
-                                 std::to_string(c.depth) + (c.trns ? " tRNS" : "") +
-                                 (c.interlaced ? " interlaced" : "");
+        const std::string what = Describe(c);
         int width = 0, height = 0;
         const std::vector<uint32_t> expected = StbArgb(png, width, height);
         ASSERT_FALSE(expected.empty()) << what;
@@ -276,6 +281,168 @@ TEST(FastDecoders, AgreeWithTheGeneralDecoderOnTheCorpus) {
     }
     EXPECT_GE(pngs, 10);
     EXPECT_GE(jpegs, 5);
+}
+
+// libspng as this layer used it before libpng took over: the reference for
+// what a PNG decodes to and which PNGs are refused.
+struct SpngFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+screen::Decoded SpngDecode(const Bytes& file) {
+    screen::Decoded out;
+    std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+    if (!ctx || spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE) != 0 ||
+        spng_set_chunk_limits(ctx.get(), size_t(1) << 26, size_t(1) << 26) != 0 ||
+        spng_set_png_buffer(ctx.get(), file.data(), file.size()) != 0)
+        return out;
+    spng_ihdr ihdr{};
+    if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return out;
+    if (!screen::FitsPixelCap(ihdr.width, ihdr.height)) return screen::TooLargePicture(ihdr.width, ihdr.height);
+    const int32_t width = static_cast<int32_t>(ihdr.width), height = static_cast<int32_t>(ihdr.height);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    size_t length = 0;
+    if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &length) != 0 || length != rowBytes * size_t(height))
+        return out;
+    std::unique_ptr<screen::Image> image = screen::NewArgbImage(width, height);
+    uint32_t* pixels = image->argb.data();
+    const auto toArgb = [](uint32_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) p[i] = (p[i] & 0xFF00FF00u) | (p[i] & 0xFFu) << 16 | (p[i] >> 16 & 0xFFu);
+    };
+    if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+        if (spng_decode_image(ctx.get(), pixels, length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return out;
+        toArgb(pixels, image->argb.size());
+    } else {
+        if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) !=
+            0)
+            return out;
+        for (int32_t y = 0; y < height; ++y) {
+            uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+            const int error = spng_decode_row(ctx.get(), row, rowBytes);
+            if (error != 0 && !(error == SPNG_EOI && y == height - 1)) return out;
+            toArgb(row, static_cast<size_t>(width));
+        }
+    }
+    out.status = screen::DecodeStatus::Decoded;
+    out.image = std::move(image);
+    return out;
+}
+
+// The offsets at which each chunk starts (after the signature), and the end.
+std::vector<size_t> ChunkStarts(const Bytes& png) {
+    std::vector<size_t> starts;
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        starts.push_back(at);
+        const size_t length =
+            size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+        if (length > png.size() - at - 12) break;
+        at += 12 + length;
+    }
+    starts.push_back(at);
+    return starts;
+}
+
+// The two decoders agree on `file`: both refuse it, or both decode it to the same pixels.
+void ExpectSameAsSpng(const Bytes& file, const std::string& what) {
+    const screen::Decoded expected = SpngDecode(file);
+    const screen::Decoded decoded = screen::DecodePng(file.data(), file.size());
+    ASSERT_EQ(decoded.status, expected.status) << what;
+    if (expected.status == screen::DecodeStatus::TooLarge) {
+        EXPECT_EQ(decoded.width, expected.width) << what;
+        EXPECT_EQ(decoded.height, expected.height) << what;
+    }
+    if (expected.status != screen::DecodeStatus::Decoded) return;
+    EXPECT_EQ(decoded.image->width, expected.image->width) << what;
+    EXPECT_EQ(decoded.image->height, expected.image->height) << what;
+    EXPECT_EQ(decoded.image->argb, expected.image->argb) << what;
+}
+
+// Every kind of PNG whole, cut short at every byte, with a wrong checksum in
+// each chunk, with bytes after IEND and declared too large.
+TEST(PngDecoder, AgreesWithLibspngOnEveryKindOfPngWholeAndBroken) {
+    Lcg random{777};
+    for (const PngCase& c : PngCases()) {
+        const Bytes png = MakePng(c, random);
+        const std::string what = Describe(c);
+        ASSERT_EQ(SpngDecode(png).status, screen::DecodeStatus::Decoded) << what;
+        ExpectSameAsSpng(png, what);
+        for (size_t cut = 0; cut < png.size(); ++cut)
+            ExpectSameAsSpng(Bytes(png.begin(), png.begin() + cut), what + " cut at " + std::to_string(cut));
+        const std::vector<size_t> starts = ChunkStarts(png);
+        for (size_t i = 0; i + 1 < starts.size(); ++i) {
+            Bytes bad = png;
+            bad[starts[i + 1] - 1] ^= 0x40;
+            ExpectSameAsSpng(bad, what + " wrong checksum in chunk " + std::to_string(i));
+        }
+        Bytes trailing = png;
+        trailing.insert(trailing.end(), {1, 2, 3, 4, 5});
+        ExpectSameAsSpng(trailing, what + " bytes after IEND");
+        // Declared larger than the pixel cap, whole and cut right after IHDR.
+        Bytes huge = png;
+        huge[18] = 0x40, huge[19] = 0, huge[22] = 0x40, huge[23] = 0x01;  // 16384 x 16385
+        ExpectSameAsSpng(huge, what + " declared too large");
+        ExpectSameAsSpng(Bytes(huge.begin(), huge.begin() + 37), what + " declared too large, cut after IHDR");
+    }
+}
+
+// The corpus's PNGs (broken ones included), each whole, cut short in every
+// chunk and with a wrong checksum in every chunk.
+TEST(PngDecoder, AgreesWithLibspngOnTheCorpus) {
+    int pngs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Corpus)) {
+        const Bytes file = ReadBytes(entry.path());
+        if (!screen::IsPng(file.data(), file.size())) continue;
+        ++pngs;
+        const std::string name = entry.path().filename().string();
+        ExpectSameAsSpng(file, name);
+        const std::vector<size_t> starts = ChunkStarts(file);
+        for (size_t i = 0; i + 1 < starts.size(); ++i) {
+            const size_t middle = (starts[i] + starts[i + 1]) / 2;
+            ExpectSameAsSpng(Bytes(file.begin(), file.begin() + middle),
+                             name + " cut at " + std::to_string(middle));
+            Bytes bad = file;
+            bad[starts[i + 1] - 1] ^= 0x40;
+            ExpectSameAsSpng(bad, name + " wrong checksum in chunk " + std::to_string(i));
+        }
+    }
+    EXPECT_GE(pngs, 10);
+}
+
+// The program never uses text, profiles or other ancillary chunks: however
+// many there are and however large, the picture is read as without them.
+TEST(PngDecoder, SkipsAncillaryChunksWhateverTheirNumberAndSize) {
+    Lcg random{99};
+    const Bytes plain = MakePng({"", 6, 8, false, false}, random);
+    const screen::Decoded expected = screen::DecodePng(plain.data(), plain.size());
+    ASSERT_EQ(expected.status, screen::DecodeStatus::Decoded);
+    const std::vector<size_t> starts = ChunkStarts(plain);
+    const struct {
+        const char* type;
+        size_t count;
+        size_t bytes;
+        bool afterImage;
+    } cases[] = {
+        {"tEXt", 1001, 16, false}, {"tEXt", 1, (size_t(1) << 26) + 1, false},
+        {"zTXt", 1500, 16, false}, {"iTXt", 1001, 16, true},
+        {"tEXt", 1001, 16, true},  {"prVt", 2000, 8, false},
+    };
+    for (const auto& c : cases) {
+        Bytes text(c.bytes, 'x');
+        std::memcpy(text.data(), "Comment\0", 8);
+        Bytes chunks;
+        for (size_t i = 0; i < c.count; ++i) Chunk(chunks, c.type, text);
+        // After IHDR, or between the image data and IEND.
+        Bytes png = plain;
+        png.insert(png.begin() + std::ptrdiff_t(c.afterImage ? starts[starts.size() - 2] : starts[1]),
+                   chunks.begin(), chunks.end());
+        const std::string what =
+            std::to_string(c.count) + " " + c.type + " of " + std::to_string(c.bytes) + " bytes";
+        const screen::Decoded decoded = screen::DecodePng(png.data(), png.size());
+        EXPECT_EQ(decoded.status, screen::DecodeStatus::Decoded) << what;
+        if (decoded.status != screen::DecodeStatus::Decoded) continue;
+        EXPECT_EQ(decoded.image->argb, expected.image->argb) << what;
+    }
 }
 
 // libjpeg-turbo reports junk before a marker as a warning, and the file is
