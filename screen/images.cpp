@@ -2,6 +2,7 @@
 #include "screen/testing.h"
 
 #include "screen/decode.h"
+#include "screen/prefetch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -252,6 +253,8 @@ ImageHandle LoadImage(const std::string& fileName, int32_t mode, SrcLoc loc) {
     }
     if (fileName.empty() || fileName.find('\0') != std::string::npos) return -1;
     try {
+        if (std::unique_ptr<Image> ready = screen::TakePrefetched(fileName))
+            return screen::AddImage(std::move(ready));
         screen::FileBytes data;
         if (!screen::ReadWholeFile(fileName, data) || data.size() == 0) return -1;
         return screen::DecodeImage(data);
