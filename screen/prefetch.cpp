@@ -113,6 +113,11 @@ struct Prefetcher {
     size_t reserved = 0;
     size_t handOvers = 0;
     bool joinAtExit = false;
+    // Set once the program has asked for two numbers in a row: from then on it
+    // is taken to load numbered files in order, and a new name's first file
+    // starts decoding ahead at once. A single picture never does.
+    bool inOrder = false;
+    uint64_t last = 0;  // the number asked for last in `sequence`
 };
 
 // Never destroyed: workers may still look at it while the process ends.
@@ -142,19 +147,21 @@ State Decode(Entry& e) {
     if (fd < 0) return errno == ENOENT ? State::Missing : State::NotDecoded;
     State result = State::NotDecoded;
     struct stat after {};
-    std::vector<unsigned char> bytes;
+    // The size from the first bytes, before the file is read or memory taken.
+    std::vector<unsigned char> bytes(32);
+    const ssize_t head = ::pread(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(head > 0 ? static_cast<size_t>(head) : 0);
+    const int64_t pixels = DeclaredPixels(bytes);
     if (::fstat(fd, &e.st) == 0 && S_ISREG(e.st.st_mode) && e.st.st_size > 0 && e.st.st_size <= MaxFileBytes &&
-        Reserve(e, static_cast<size_t>(e.st.st_size))) {
+        pixels > 0 && pixels <= MaxPixels && Reserve(e, static_cast<size_t>(e.st.st_size + pixels * 4))) {
         // One byte more than the size, to see a file that grew.
         bytes.resize(static_cast<size_t>(e.st.st_size) + 1);
         size_t got = 0;
         for (ssize_t n = 1; n > 0 && got < bytes.size(); got += static_cast<size_t>(n))
             if ((n = ReadSome(fd, reinterpret_cast<char*>(bytes.data()) + got, bytes.size() - got)) < 0) n = 0;
-        const bool whole =
-            got == static_cast<size_t>(e.st.st_size) && ::fstat(fd, &after) == 0 && SameFile(e.st, after);
         bytes.resize(got);
-        const int64_t pixels = whole ? DeclaredPixels(bytes) : 0;
-        if (pixels > 0 && pixels <= MaxPixels && Reserve(e, static_cast<size_t>(pixels) * 4)) {
+        if (got == static_cast<size_t>(e.st.st_size) && ::fstat(fd, &after) == 0 && SameFile(e.st, after) &&
+            DeclaredPixels(bytes) == pixels) {
             Decoded decoded = IsPng(bytes.data(), bytes.size()) ? DecodePng(bytes.data(), bytes.size())
                                                                 : DecodeGeneral(bytes.data(), bytes.size());
             if (decoded.status == DecodeStatus::Decoded &&
@@ -163,10 +170,10 @@ State Decode(Entry& e) {
                 result = State::Ready;
             }
         }
-        Release(e, static_cast<size_t>(e.st.st_size));
+        // The file's bytes are gone; the picture's stay counted while it waits.
+        Release(e, result == State::Ready ? static_cast<size_t>(e.st.st_size) : e.reserved);
     }
     ::close(fd);
-    if (result != State::Ready && e.reserved > 0) Release(e, e.reserved);
     return result;
 }
 
@@ -282,7 +289,10 @@ std::unique_ptr<Image> TakePrefetched(const std::string& fileName) try {
     if (!asked.SameSequence(p.sequence)) {
         DropAll();
         p.sequence = asked;
+    } else if (asked.number == p.last + 1) {
+        p.inOrder = true;
     }
+    p.last = asked.number;
     std::unique_ptr<Image> image;
     struct stat decoded {};
     // Entries up to this number are done with, whether used or skipped.
@@ -304,7 +314,7 @@ std::unique_ptr<Image> TakePrefetched(const std::string& fileName) try {
         Drop(e);
         it = p.table.erase(it);
     }
-    QueueAfter(asked.number);
+    if (p.inOrder) QueueAfter(asked.number);
     lock.unlock();
     struct stat now {};
     if (image == nullptr || ::stat(fileName.c_str(), &now) != 0 || !SameFile(decoded, now)) return nullptr;
@@ -321,6 +331,7 @@ void SetPrefetch(bool on) {
     P().on = on;
     DropAll();
     P().sequence = Numbered{};
+    P().inOrder = false;
 }
 
 void WaitForPrefetchIdle() {

@@ -1,7 +1,7 @@
-// Decoding ahead for LoadImage: when the program loads a numbered file
-// ("walk07.png"), worker threads decode the next few numbers of the same name
-// while it goes on, and LoadImage takes a result over when it asks for that
-// file and the file is still the one decoded.
+// Decoding ahead for LoadImage: when the program loads numbered files in order
+// ("walk01.png", "walk02.png"), worker threads decode the next few numbers of
+// the same name while it goes on, and LoadImage takes a result over when it
+// asks for that file and the file is still the one decoded.
 #pragma once
 
 #include "screen/internal.h"

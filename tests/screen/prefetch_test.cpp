@@ -96,7 +96,8 @@ TEST_F(Prefetch, RealFramesAreTheImagesOfAPlainLoad) {
     screen::SetPrefetch(true);
     // Racing the workers, as the program does.
     EXPECT_EQ(LoadAll(names, false), plain);
-    // Every file after a set's first one handed over.
+    // Every file after a set's first one handed over (the sets are loaded in
+    // order since the run before).
     const size_t before = screen::PrefetchHandOvers();
     EXPECT_EQ(LoadAll(names, true), plain);
     EXPECT_EQ(screen::PrefetchHandOvers() - before, names.size() - FrameSets.size());
@@ -146,26 +147,43 @@ TEST_F(Prefetch, AFileChangedAfterItWasDecodedAheadIsDecodedAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string stem = Path("set" + std::to_string(n++) + "_");
-        for (int i = 1; i <= 3; ++i)
+        for (int i = 1; i <= 4; ++i)
             std::ofstream(stem + std::to_string(i) + ".png", std::ios::binary) << Png(4, 10);
         Write("expected.png", c.expected);
         screen::SetPrefetch(false);
         const Loaded expected = c.expected.empty() ? Loaded{} : Look(LoadImage(Path("expected.png"), 32));
-        const Loaded unchanged = Look(LoadImage(stem + "3.png", 32));
+        const Loaded unchanged = Look(LoadImage(stem + "4.png", 32));
         screen::SetPrefetch(true);
 
+        // Two in a row: the files after them are decoded ahead.
         ASSERT_TRUE(Look(LoadImage(stem + "1.png", 32)).ok);
+        ASSERT_TRUE(Look(LoadImage(stem + "2.png", 32)).ok);
         screen::WaitForPrefetchIdle();
-        c.change(stem + "2.png");
+        c.change(stem + "3.png");
         const size_t before = screen::PrefetchHandOvers();
-        EXPECT_EQ(Look(LoadImage(stem + "2.png", 32)), expected);
+        EXPECT_EQ(Look(LoadImage(stem + "3.png", 32)), expected);
         EXPECT_EQ(screen::PrefetchHandOvers(), before);
         // The unchanged file after it is handed over.
         screen::WaitForPrefetchIdle();
-        EXPECT_EQ(Look(LoadImage(stem + "3.png", 32)), unchanged);
+        EXPECT_EQ(Look(LoadImage(stem + "4.png", 32)), unchanged);
         EXPECT_EQ(screen::PrefetchHandOvers(), before + 1);
     }
     EXPECT_EQ(TakeErrors(), std::vector<int32_t>{});
+}
+
+// A program that loads one numbered picture (the text-layer tool's
+// "photo1.png") decodes none of its neighbours.
+TEST_F(Prefetch, ASingleNumberedPictureDecodesNothingAhead) {
+    for (int i = 1; i <= 3; ++i) Write("photo" + std::to_string(i) + ".png", Png(4, 10));
+    const size_t before = screen::PrefetchHandOvers();
+    ASSERT_TRUE(Look(LoadImage(Path("photo1.png"), 32)).ok);
+    screen::WaitForPrefetchIdle();
+    ASSERT_TRUE(Look(LoadImage(Path("photo2.png"), 32)).ok);
+    EXPECT_EQ(screen::PrefetchHandOvers(), before);
+    // The second in a row starts it.
+    screen::WaitForPrefetchIdle();
+    ASSERT_TRUE(Look(LoadImage(Path("photo3.png"), 32)).ok);
+    EXPECT_EQ(screen::PrefetchHandOvers(), before + 1);
 }
 
 TEST_F(Prefetch, FailuresGiveTheSameResultsAndReportsInTheSameOrder) {
