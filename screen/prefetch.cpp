@@ -1,9 +1,10 @@
 // Decoding ahead for LoadImage. The showcase loads its animation frames one
-// numbered file after another, and decoding them is most of its start-up; a
-// few workers decode the next numbers meanwhile. Only small PNG and GIF files
-// are decoded ahead (the frames' formats, with the picture's size in their
-// first bytes), at most Ahead files past the one asked for and at most
-// BudgetBytes of file bytes and pixels at a time. A result is handed over only
+// numbered file after another, and decoding them is most of its start-up; once
+// it has asked for two numbers in a row, a few workers decode the next numbers
+// meanwhile. Only small PNG and GIF files are decoded ahead (the frames'
+// formats, with the picture's size in their first bytes), at most Ahead files
+// past the one asked for and at most BudgetBytes of file bytes and pixels at a
+// time. A result is handed over only
 // when the file is still the same regular file (device, inode, size, mode,
 // modification and change times); anything else, and every failure, is left
 // to the plain load, so its result and its reports stay exactly as they were.
