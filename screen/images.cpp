@@ -2,6 +2,7 @@
 #include "screen/testing.h"
 
 #include "screen/decode.h"
+#include "screen/prefetch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -348,6 +349,8 @@ ImageHandle LoadImage(const std::string& fileName, int32_t mode, SrcLoc loc) {
         return -1;
     }
     try {
+        if (std::unique_ptr<Image> ready = screen::TakePrefetched(fileName))
+            return screen::AddImage(std::move(ready));
         screen::FileBytes data;
         if (const std::string why = screen::ReadWholeFile(fileName, data); !why.empty()) {
             screen::ReportNotLoaded(fileName, why);

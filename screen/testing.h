@@ -6,6 +6,7 @@
 
 #include "screen/decode.h"
 #include "screen/internal.h"
+#include "screen/prefetch.h"
 #include "screen/window_internal.h"
 
 #include <functional>

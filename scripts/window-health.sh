@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Runs the showcase under a private Xvfb for 10 s in delayed mode and 10 s in
-# benchmark mode and prints, for the program's own threads (not Mesa's
-# llvmpipe-N workers): per cent of one core and voluntary context switches per
-# second; in delayed mode also wake-ups per presented frame. Frames are counted
-# with a perf uprobe on PresentFrame (needs root), and compared with the
-# headless compose-only rate of the frame benchmark in the same run.
-#   bash scripts/window-health.sh [BUILD_DIR]     (default build)
+# Runs the showcase under a private Xvfb, 10 s in delayed mode, then ROUNDS
+# (default 3) rounds of 10 s in benchmark mode, each followed by the headless
+# compose-only frame benchmark while the window is stopped (SIGSTOP), so the
+# two alternate and never compete. Prints, for the program's own threads (not
+# Mesa's llvmpipe-N workers): per cent of one core and voluntary context
+# switches per second; in delayed mode also wake-ups per presented frame.
+# Frames are counted with a perf uprobe at PresentFrame's address from the
+# symbol table, so a Release build without debug information counts them too
+# (needs root). Installs Xvfb, xdotool and perf when they are missing.
+#   bash scripts/window-health.sh [BUILD_DIR]     (default build; build-bench is Release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 exe=$build/bin/brevolandis
 bench=$build/bin/brevolandis_bench
 seconds=${SECONDS_PER_MODE:-10}
+rounds=${ROUNDS:-3}
 [ -x "$exe" ] || { echo "window-health: $exe is not built" >&2; exit 1; }
+
+missing=()
+for p in xvfb x11-utils xdotool linux-perf; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
 display=
 for n in $(seq 170 199); do
@@ -32,8 +47,11 @@ trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
+# PresentFrame() by its address in the symbol table: no debug information needed.
 probe=no
-if perf probe -q -x "$exe" --add "$group:present=_Z12PresentFramev" >/dev/null 2>&1; then probe=yes; fi
+address=$(nm -C --defined-only "$exe" 2>/dev/null | awk '$3 == "PresentFrame()" && !seen++ {print "0x" $1}')
+if [ -n "$address" ] && perf probe -q -x "$exe" --add "$group:present=$address" >/dev/null 2>&1; then probe=yes; fi
+[ "$probe" = yes ] || echo "window-health: no uprobe at PresentFrame (${address:-not in the symbol table}); frames not counted" >&2
 
 "$exe" >/dev/null 2>&1 &
 pid=$!
@@ -99,25 +117,41 @@ measure() {  # mode name
   [ -n "$frames" ] && echo "$frames" > "/tmp/window-health.$$.$MODE" || true
 }
 
-echo "window-health: $exe on Xvfb $display, $seconds s per mode"
+compose_fps() {  # the headless compose-only frame rate, frames per second
+  DISPLAY= "$bench" --benchmark_filter='^BM_ShowcaseFrame(/|$)' --benchmark_min_time=2 2>/dev/null |
+    awk '/^BM_ShowcaseFrame/ {for (i = 1; i <= NF; ++i) if ($i == "ms" || $i == "us") {v = $(i-1); u = $i; break}
+         print (u == "ms" ? 1000 / v : 1000000 / v); exit}'
+}
+
+echo "window-health: $exe on Xvfb $display, $seconds s per mode, $rounds rounds of benchmark mode and headless"
 MODE=delayed measure
 xdotool key --window "$window" b 2>/dev/null
 sleep 1
-MODE=benchmark measure
-window_fps=
-if [ -f "/tmp/window-health.$$.benchmark" ]; then
-  window_fps=$(awk -v t="$seconds" '{print $1 / t}' "/tmp/window-health.$$.benchmark")
-  rm -f /tmp/window-health.$$.*
-fi
+ratios=()
+for round in $(seq "$rounds"); do
+  MODE=benchmark measure
+  window_fps=
+  if [ -f "/tmp/window-health.$$.benchmark" ]; then
+    window_fps=$(awk -v t="$seconds" '{print $1 / t}' "/tmp/window-health.$$.benchmark")
+    rm -f /tmp/window-health.$$.*
+  fi
+  if [ -x "$bench" ] && [ -n "$window_fps" ]; then
+    kill -STOP "$pid"
+    compose=$(compose_fps)
+    kill -CONT "$pid"
+    sleep 1  # the window back in its stride
+    [ -n "$compose" ] || { echo "window-health: the frame benchmark gave no time" >&2; continue; }
+    ratio=$(awk -v w="$window_fps" -v c="$compose" 'BEGIN {print w / c}')
+    ratios+=("$ratio")
+    awk -v n="$round" -v w="$window_fps" -v c="$compose" -v r="$ratio" 'BEGIN {
+      printf "  round %d: headless compose only %.1f frames/s; window in benchmark mode %.1f frames/s = %.2f of it\n", n, c, w, r }'
+  fi
+done
 xdotool key --window "$window" Escape 2>/dev/null
 wait "$pid" && status=0 || status=$?
 pid=
 echo "exit status after Esc: $status"
-
-if [ -x "$bench" ] && [ -n "$window_fps" ]; then
-  compose=$(DISPLAY= "$bench" --benchmark_filter='^BM_ShowcaseFrame' --benchmark_min_time=2 2>/dev/null |
-            awk '/^BM_ShowcaseFrame/ {for (i = 1; i <= NF; ++i) if ($i == "ms" || $i == "us") {v = $(i-1); u = $i; break}
-                 print (u == "ms" ? 1000 / v : 1000000 / v); exit}')
-  awk -v w="$window_fps" -v c="$compose" 'BEGIN {
-    printf "headless compose only: %.1f frames/s; window in benchmark mode: %.1f frames/s = %.2f of it\n", c, w, w / c }'
+if ((${#ratios[@]})); then
+  printf '%s\n' "${ratios[@]}" | sort -g | awk '{v[NR] = $1} END {
+    printf "window / headless, median of %d rounds: %.2f (%.2f to %.2f)\n", NR, (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }'
 fi
