@@ -454,9 +454,13 @@ protected:
         std::pair<int, int> corner;
         const auto deadline = std::chrono::steady_clock::now() + Patience;
         do {
+            // Framed: before the manager reparents it the inside is the corner.
+            const bool framed =
+                RunOn(Display(), "xprop -id " + std::to_string(window) + " _NET_FRAME_EXTENTS").find(" = ") !=
+                std::string::npos;
             g = WindowGeometry(Display(), window);
             corner = OuterCorner(Display(), window);
-            if (corner == std::pair{x, y} && g.width == w && g.height == h) break;
+            if (framed && corner == std::pair{x, y} && g.width == w && g.height == h) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         } while (std::chrono::steady_clock::now() < deadline);
         EXPECT_EQ(corner, (std::pair{x, y}));
