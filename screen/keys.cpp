@@ -58,6 +58,8 @@ void DiscardKeys() {
 }
 
 bool WaitForKey() {
+    // A key is asked for: the window has to be there to take it.
+    ShowWindow();
     std::unique_lock lock(keyMutex);
     keyArrived.wait(lock, [] { return !keyQueue.empty() || WindowClosed(); });
     if (keyQueue.empty()) return false;

@@ -44,9 +44,13 @@ struct Backend {
     bool npotTextures = true;
     bool fullScreen = false;
     bool enteringFullScreen = false;
-    std::pair<int32_t, int32_t> windowedCorner{0, 0};
+    std::pair<int32_t, int32_t> windowedCorner{0, 0};  // outer corner, frame included
     Picture shown;
     Texture picture;
+    Texture prescaled;  // the picture at a whole multiple of its size, for sharp scaling
+    GLuint prescaleBuffer = 0;
+    bool canPrescale = false;
+    int32_t screenWidth = 0, screenHeight = 0;
     std::optional<DialogPicture> dialog;
     int pressed = -1;  // dialog button under a press
     Texture dialogTexture;
@@ -56,7 +60,6 @@ struct Backend {
     std::chrono::steady_clock::time_point nextPicture{};
     bool picturePending = false;  // a picture waits for its time
     Bool (*wireToDestroyNotify)(Display*, XEvent*, xEvent*) = nullptr;
-    int (*xErrorHandler)(Display*, XErrorEvent*) = nullptr;
 };
 Backend side;
 
@@ -70,7 +73,8 @@ int32_t NextPowerOfTwo(int32_t n) {
     return p;
 }
 
-void Upload(Texture& texture, const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+// Binds the texture, allocated for a picture of `width` x `height`.
+void Allocate(Texture& texture, int32_t width, int32_t height) {
     if (texture.name == 0) glGenTextures(1, &texture.name);
     glBindTexture(GL_TEXTURE_2D, texture.name);
     if (width != texture.width || height != texture.height) {
@@ -85,15 +89,21 @@ void Upload(Texture& texture, const std::vector<uint32_t>& pixels, int32_t width
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.texWidth, texture.texHeight, 0, GL_BGRA,
                      GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     }
+}
+
+void Upload(Texture& texture, const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+    Allocate(texture, width, height);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
 }
 
-void DrawTexture(const Texture& texture, double x, double y, double w, double h) {
+void DrawTexture(const Texture& texture, double x, double y, double w, double h, GLint filter = GL_NEAREST) {
     const double s = static_cast<double>(texture.width) / texture.texWidth;
     const double t = static_cast<double>(texture.height) / texture.texHeight;
     glBindTexture(GL_TEXTURE_2D, texture.name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glBegin(GL_QUADS);
     glTexCoord2d(0, 0), glVertex2d(x, y);
     glTexCoord2d(s, 0), glVertex2d(x + w, y);
@@ -102,35 +112,83 @@ void DrawTexture(const Texture& texture, double x, double y, double w, double h)
     glEnd();
 }
 
+// Sets up drawing in pixels of a `w` x `h` target, y down (or up, for a
+// texture drawn into, whose first row is then its first row).
+void PixelProjection(int w, int h, bool yDown) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (yDown) glOrtho(0, w, h, 0, -1, 1);
+    else glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// Sharp scaling, the same in full screen and in a window of any size: the
+// picture is enlarged by the largest whole factor with nearest sampling
+// (every pixel an even block, so bitmap strokes stay alike), and only the
+// rest of the way, less than one such step, linearly.
+void DrawPictureScaled(const Texture& picture, double x, double y, double w, double h, int ww, int wh) {
+    const double scale = w / picture.width;
+    const int whole = std::max(1, static_cast<int>(std::floor(scale + 1e-9)));
+    if (std::abs(scale - whole) < 1e-9) return DrawTexture(picture, x, y, w, h, GL_NEAREST);
+    if (whole == 1 || !side.canPrescale) return DrawTexture(picture, x, y, w, h, GL_LINEAR);
+    const int32_t pw = picture.width * whole, ph = picture.height * whole;
+    Allocate(side.prescaled, pw, ph);
+    glBindFramebuffer(GL_FRAMEBUFFER, side.prescaleBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, side.prescaled.name, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        PixelProjection(pw, ph, false);
+        DrawTexture(picture, 0, 0, pw, ph, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    PixelProjection(ww, wh, true);
+    if (complete) DrawTexture(side.prescaled, x, y, w, h, GL_LINEAR);
+    else DrawTexture(picture, x, y, w, h, GL_LINEAR);
+}
+
+// The dialog's corner in the window: centred on the part of the window that
+// lies on the screen, so it is seen whatever the window's size and place.
+std::pair<int, int> DialogCorner() {
+    const Picture& d = side.dialog->picture;
+    const int ww = glutGet(GLUT_WINDOW_WIDTH), wh = glutGet(GLUT_WINDOW_HEIGHT);
+    int left = 0, top = 0, right = ww, bottom = wh;
+    if (!side.fullScreen && side.screenWidth > 0 && side.screenHeight > 0) {
+        const int wx = glutGet(GLUT_WINDOW_X), wy = glutGet(GLUT_WINDOW_Y);
+        left = std::clamp(-wx, 0, ww);
+        top = std::clamp(-wy, 0, wh);
+        right = std::clamp(side.screenWidth - wx, left, ww);
+        bottom = std::clamp(side.screenHeight - wy, top, wh);
+    }
+    const auto place = [](int from, int to, int size, int whole) {
+        return std::clamp(from + (to - from - size) / 2, 0, std::max(0, whole - size));
+    };
+    return {place(left, right, d.width, ww), place(top, bottom, d.height, wh)};
+}
+
 void OnDisplay() {
     if (side.destroyed) return;
     const int ww = glutGet(GLUT_WINDOW_WIDTH);
     const int wh = glutGet(GLUT_WINDOW_HEIGHT);
-    glViewport(0, 0, ww, wh);
     glClearColor(0, 0, 0, 1);
+    PixelProjection(ww, wh, true);
     glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, ww, wh, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     glDisable(GL_BLEND);  // alpha is not shown
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     const Texture& picture = side.picture;
     if (picture.width > 0 && picture.height > 0) {
-        // Keep the picture's shape. Full screen letterboxes it; a window shows
-        // it 1:1 from the corner (larger only while a dialog needs the room).
-        double scale = std::min(static_cast<double>(ww) / picture.width, static_cast<double>(wh) / picture.height);
-        if (!side.fullScreen) scale = std::min(scale, 1.0);
+        // Keep the picture's shape, as large as the window takes, centred.
+        const double scale =
+            std::min(static_cast<double>(ww) / picture.width, static_cast<double>(wh) / picture.height);
         const double w = picture.width * scale, h = picture.height * scale;
-        const double x = side.fullScreen ? std::floor((ww - w) / 2) : 0;
-        const double y = side.fullScreen ? std::floor((wh - h) / 2) : 0;
-        DrawTexture(picture, x, y, w, h);
+        DrawPictureScaled(picture, std::floor((ww - w) / 2), std::floor((wh - h) / 2), w, h, ww, wh);
     }
     if (side.dialog) {
         const Picture& d = side.dialog->picture;
-        DrawTexture(side.dialogTexture, (ww - d.width) / 2, (wh - d.height) / 2, d.width, d.height);
+        const auto [x, y] = DialogCorner();
+        DrawTexture(side.dialogTexture, x, y, d.width, d.height);
     }
     glDisable(GL_TEXTURE_2D);
     glutSwapBuffers();
@@ -144,6 +202,12 @@ std::pair<int32_t, int32_t> WantedSize() {
         // A dialog never fits on a 16-pixel strip: grow while it is up.
         w = std::max(w, side.dialog->picture.width + 16);
         h = std::max(h, side.dialog->picture.height + 16);
+    }
+    // Never larger than the screen: X sizes are 16-bit, and a window off the
+    // screen shows nothing of it.
+    if (side.screenWidth > 0 && side.screenHeight > 0) {
+        w = std::min(w, side.screenWidth);
+        h = std::min(h, side.screenHeight);
     }
     return {w, h};
 }
@@ -197,17 +261,35 @@ void AnswerDialog(int answer) {
 
 // The dialog button under a window position, or -1.
 int ButtonAt(int x, int y) {
-    const Picture& d = side.dialog->picture;
-    return DialogButtonAt(*side.dialog, x - (glutGet(GLUT_WINDOW_WIDTH) - d.width) / 2,
-                          y - (glutGet(GLUT_WINDOW_HEIGHT) - d.height) / 2);
+    const auto [left, top] = DialogCorner();
+    return DialogButtonAt(*side.dialog, x - left, y - top);
 }
 
 // ---- GLUT callbacks -----------------------------------------------------------
 
+// The window's outer corner on the screen: that of the window manager's frame
+// (the ancestor just below the root) when there is one. Moves place that
+// corner, so it is what a round trip to full screen must give back.
+std::pair<int32_t, int32_t> OuterCorner() {
+    Window top = side.window;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(side.display, top, &root, &parent, &children, &count)) break;
+        if (children != nullptr) XFree(children);
+        if (parent == 0 || parent == root) break;
+        top = parent;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(side.display, top, &attributes))
+        return {glutGet(GLUT_WINDOW_X), glutGet(GLUT_WINDOW_Y)};
+    return {attributes.x, attributes.y};
+}
+
 void ToggleFullScreen() {
     side.fullScreen = !side.fullScreen;
     if (side.fullScreen) {
-        side.windowedCorner = {glutGet(GLUT_WINDOW_X), glutGet(GLUT_WINDOW_Y)};
+        side.windowedCorner = OuterCorner();
         glutPositionWindow(0, 0);
         side.enteringFullScreen = true;
     } else if (side.enteringFullScreen) {
@@ -277,6 +359,8 @@ bool TakePendingPicture() {
 // a faster program's frames in between are never shown (the latest wins).
 constexpr auto PictureInterval = std::chrono::microseconds(1000000 / 60);
 
+void ProvokeErrors(bool harmless, bool fatal);
+
 // Takes over what the program's thread has handed in; a picture only when
 // one is due.
 void TakeMail() {
@@ -286,8 +370,11 @@ void TakeMail() {
     std::optional<std::string> title;
     bool move = false;
     std::optional<DialogPicture> dialog;
+    bool provoke = false, provokeFatal = false;
     {
         std::lock_guard lock(mailbox.mutex);
+        std::swap(provoke, mailbox.provokeXError);
+        std::swap(provokeFatal, mailbox.provokeFatalXError);
         if (pictureDue) freshPicture = TakePendingPicture();
         side.picturePending = mailbox.pendingFresh;
         if (mailbox.titleChanged) {
@@ -314,6 +401,7 @@ void TakeMail() {
     if (title) glutSetWindowTitle(title->c_str());
     if (move && !side.fullScreen && side.position) glutPositionWindow(side.position->first, side.position->second);
     if (dialog) ShowDialog(std::move(*dialog));
+    if (provoke || provokeFatal) ProvokeErrors(provoke, provokeFatal);
 }
 
 // ---- X connection ---------------------------------------------------------------
@@ -325,17 +413,53 @@ Bool OnWireDestroyNotify(Display* display, XEvent* event, xEvent* wire) {
     return keep;
 }
 
-// Requests still on their way to a window destroyed from outside fail; that
-// is no news.
+// Requests that only place, size, name or show the window: when X refuses
+// one the window stays as it was and goes on. Any other (GLX, textures,
+// creating windows) leaves a window that cannot be trusted to show frames.
+bool ErrorIsHarmless(const XErrorEvent& error) {
+    switch (error.request_code) {
+    case X_ChangeWindowAttributes:
+    case X_MapWindow:
+    case X_UnmapWindow:
+    case X_ConfigureWindow:
+    case X_ChangeProperty:
+    case X_DeleteProperty:
+    case X_SendEvent:
+    case X_SetInputFocus:
+    case X_GrabPointer:
+    case X_GrabKeyboard:
+    case X_WarpPointer: return true;
+    default: return false;
+    }
+}
+
+// Every X error comes here, never to Xlib's handler, which would end the
+// process on this thread: one line, then on, or the program's own ending
+// with status 1 when the window cannot go on.
 int OnXError(Display* display, XErrorEvent* error) {
+    // Requests still on their way to a window destroyed from outside fail;
+    // that is no news.
     if (side.destroyed) return 0;
-    return side.xErrorHandler(display, error);
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    const bool harmless = ErrorIsHarmless(*error);
+    std::fprintf(stderr, "%s: X error: %s (request %d.%d)%s\n", ProgramName().c_str(), text, error->request_code,
+                 error->minor_code, harmless ? "" : ", the window cannot go on");
+    if (!harmless) {
+        if (mailbox.state == WindowState::Opening) SetWindowState(WindowState::Failed, text);
+        else SetWindowState(WindowState::Lost);
+    }
+    return 0;
 }
 
 // Xlib ends the process when this returns: the program's thread ends it instead.
 int OnConnectionLost(Display*) {
-    std::fprintf(stderr, "%s: the display connection was lost\n", ProgramName().c_str());
-    SetWindowState(WindowState::Lost);
+    if (mailbox.state == WindowState::Opening) {
+        SetWindowState(WindowState::Failed, "the display connection was lost");
+    } else {
+        std::fprintf(stderr, "%s: the display connection was lost\n", ProgramName().c_str());
+        SetWindowState(WindowState::Lost);
+    }
     Park();
 }
 
@@ -343,13 +467,22 @@ void HookConnection() {
     side.display = glXGetCurrentDisplay();
     side.window = glXGetCurrentDrawable();
     if (side.display == nullptr || side.window == 0) return;
+    // Again, in case GLUT set handlers of its own meanwhile.
+    XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnConnectionLost);
-    side.xErrorHandler = XSetErrorHandler(OnXError);
     side.wireToDestroyNotify = XESetWireToEvent(side.display, DestroyNotify, OnWireDestroyNotify);
     char name[] = "brevolandis", kind[] = "Brevolandis";
     XClassHint classHint{name, kind};
     XSetClassHint(side.display, side.window, &classHint);
     SetSizeHint(side.requestedWidth, side.requestedHeight);
+}
+
+// Testing: a request X refuses, of the harmless kind (a window of width 0)
+// or not (freeing a pixmap that does not exist).
+void ProvokeErrors(bool harmless, bool fatal) {
+    if (harmless) XResizeWindow(side.display, side.window, 0, 0);
+    if (fatal) XFreePixmap(side.display, 0x7FFFFFF);
+    XSync(side.display, False);
 }
 
 // Sleeps until the X connection or the program's thread has something.
@@ -387,21 +520,26 @@ void OnGlutError(const char* format, va_list args) {
     for (;;) pause();
 }
 
-[[noreturn]] void RunWindow(const std::string& programPath) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        SetWindowState(WindowState::Failed, "DISPLAY is not set");
-        Park();
-    }
-    glutInitErrorFunc(OnGlutError);
-    // GLUT takes options such as -display from its arguments: give it none of ours.
-    std::string name = programPath.empty() ? std::string("screen") : programPath;
-    char* glutArgv[] = {name.data(), nullptr};
-    int glutArgc = 1;
-    glutInit(&glutArgc, glutArgv);
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+namespace {
 
+// Sleeps until the program has something to show: until then there is a
+// display connection but no window.
+void WaitUntilWanted() {
+    for (;;) {
+        {
+            std::lock_guard lock(mailbox.mutex);
+            if (mailbox.windowWanted && (mailbox.pendingFresh || mailbox.dialog)) return;
+        }
+        pollfd fd{mailbox.wakeFd, POLLIN, 0};
+        poll(&fd, mailbox.wakeFd < 0 ? 0 : 1, mailbox.wakeFd < 0 ? StepMilliseconds : -1);
+        uint64_t count;
+        (void)!read(mailbox.wakeFd, &count, sizeof count);
+    }
+}
+
+// Creates the window, mapped once, at the size of the first picture and the
+// position then in force.
+void OpenWindow() {
     std::string title;
     {
         std::lock_guard lock(mailbox.mutex);
@@ -411,6 +549,7 @@ void OnGlutError(const char* format, va_list args) {
         side.position = mailbox.position;
         mailbox.positionChanged = false;
     }
+    side.nextPicture = std::chrono::steady_clock::now() + PictureInterval;
     const auto [w, h] = WantedSize();
     side.requestedWidth = w;
     side.requestedHeight = h;
@@ -423,6 +562,8 @@ void OnGlutError(const char* format, va_list args) {
     if (glewInit() == GLEW_OK) {
         mailbox.framebufferObjects = GLEW_ARB_framebuffer_object || GLEW_EXT_framebuffer_object;
         side.npotTextures = GLEW_VERSION_2_0 || GLEW_ARB_texture_non_power_of_two;
+        side.canPrescale = GLEW_ARB_framebuffer_object || GLEW_VERSION_3_0;
+        if (side.canPrescale) glGenFramebuffers(1, &side.prescaleBuffer);
     } else {
         side.npotTextures = false;
     }
@@ -435,7 +576,49 @@ void OnGlutError(const char* format, va_list args) {
     glutSpecialFunc(OnSpecial);
     glutMouseFunc(OnMouse);
     glutCloseFunc(OnClose);
+    mailbox.windowCreated = true;
+}
+
+}  // namespace
+
+[[noreturn]] void RunWindow(const std::string& programPath) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        SetWindowState(WindowState::Failed, "DISPLAY is not set");
+        Park();
+    }
+    // Ours from the first request on: Xlib's own handlers end the process.
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnConnectionLost);
+    // A display that accepts and never answers is given up on after a while;
+    // one that answers this first look may take its time to give a window.
+    if (Display* probe = XOpenDisplay(nullptr)) {
+        XCloseDisplay(probe);
+        {
+            std::lock_guard lock(mailbox.mutex);
+            mailbox.displayAnswered = true;
+        }
+        mailbox.changed.notify_all();
+    }
+    glutInitErrorFunc(OnGlutError);
+    // GLUT takes options such as -display from its arguments: give it none of ours.
+    std::string name = programPath.empty() ? std::string("screen") : programPath;
+    char* glutArgv[] = {name.data(), nullptr};
+    int glutArgc = 1;
+    glutInit(&glutArgc, glutArgv);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+    side.screenWidth = std::max(0, glutGet(GLUT_SCREEN_WIDTH));
+    side.screenHeight = std::max(0, glutGet(GLUT_SCREEN_HEIGHT));
+    {
+        std::lock_guard lock(mailbox.mutex);
+        mailbox.screenWidth = side.screenWidth;
+        mailbox.screenHeight = side.screenHeight;
+    }
+    // The display answers: the program may go on; the window comes with its first frame.
     SetWindowState(WindowState::Open);
+    WaitUntilWanted();
+    OpenWindow();
     if (side.display == nullptr) {
         SetWindowState(WindowState::Lost);
         Park();

@@ -36,8 +36,8 @@ namespace screen {
 std::string KeyBytes(bool special, int code);
 // Empties the key queue.
 void DiscardKeys();
-// Waits until a key arrives (and removes it) or the window closes; returns
-// false when the window closed.
+// Shows the window, then waits until a key arrives (and removes it) or the
+// window closes; returns false when the window closed.
 bool WaitForKey();
 // Wakes WaitForKey when the window closes.
 void WakeKeyWaiters();
@@ -99,7 +99,18 @@ struct Mailbox {
     bool dialogOpen = false;              // asked and not yet answered
     int dialogAnswer = -1;
     std::atomic<bool> framebufferObjects{false};
-    int wakeFd = -1;  // eventfd the display thread waits on besides the X connection
+    std::atomic<bool> windowCreated{false};  // framebufferObjects is known
+    int wakeFd = -1;                         // eventfd the display thread waits on besides the X connection
+    // Set by the display thread before the state becomes Open: pictures are
+    // never made larger than the screen.
+    int32_t screenWidth = 0, screenHeight = 0;
+    // The program has presented a frame or needs a dialog: the window is
+    // created then, never for the start-up work surface.
+    bool windowWanted = false;
+    bool provokeXError = false;  // testing: a request X refuses
+    bool provokeFatalXError = false;
+    std::chrono::steady_clock::time_point openDeadline{};  // given up on the display after this
+    bool displayAnswered = false;                          // no deadline from then on
 };
 extern Mailbox mailbox;
 
@@ -109,8 +120,14 @@ void OpenMailbox();
 void WakeDisplay();
 // Display thread: a new state; wakes every waiter on the program's thread.
 void SetWindowState(WindowState state, const std::string& failure = {});
-// Waits until the window has been opened or has failed to open.
+// Waits until the window has been opened or has failed to open; ends the
+// program with the "no display" message when the display does not answer in time.
 WindowState SettledState();
+// Program thread: the window is to be shown now (a dialog, a prompt), with the screen image.
+void ShowWindow();
+// The largest size within `maxW` x `maxH` with the shape of `w` x `h`; the size
+// itself when it fits.
+std::pair<int32_t, int32_t> FittedSize(int32_t w, int32_t h, int32_t maxW, int32_t maxH);
 // Program thread: ends the program if the window was closed, and hands the
 // screen over when automatic refresh has something waiting.
 void CheckWindowEvents();
@@ -119,11 +136,16 @@ void CheckWindowEvents();
 void SleepUntil(std::chrono::steady_clock::time_point deadline);
 // Whether the window has been closed (or lost); safe from any thread.
 bool WindowClosed();
-// Whether GLEW found framebuffer-object support when the window opened.
+// Whether GLEW found framebuffer-object support when the window opened (it
+// waits a moment for a window on its way).
 bool FramebufferObjectsSupported();
 // For benchmarks and tests: `open` true makes the mailbox take pictures as if
 // a window were open, with no display thread to show them; false undoes it.
 void OpenMailboxWithoutDisplay(bool open);
+
+// Testing: has the display thread send a request that X refuses; a `fatal`
+// one is one the window cannot do without.
+void ProvokeXError(bool fatal);
 
 // ---- The FreeGLUT backend (window_glut.cpp): the display thread ---------------
 [[noreturn]] void RunWindow(const std::string& programPath);

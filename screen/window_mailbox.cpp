@@ -4,8 +4,10 @@
 #include "screen/window_internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include <sys/eventfd.h>
@@ -23,10 +25,17 @@ using Clock = std::chrono::steady_clock;
 struct ProgramSide {
     bool autoRefresh = true;
     bool autoRefreshStale = false;
+    bool windowWanted = false;
     Clock::time_point lastPublish{};
     std::vector<uint32_t> spare;  // the buffer the next picture is copied into
 };
 ProgramSide program;
+
+// A display that has not answered by then never will (a socket that accepts
+// and stays silent): the window is given up on.
+constexpr auto OpenPatience = std::chrono::seconds(5);
+// How often WindowExists looks while the window opens.
+constexpr auto OpeningLook = std::chrono::milliseconds(5);
 
 // Drawing calls come in bursts: publish at most this often while refreshing by itself.
 constexpr auto AutoRefreshInterval = std::chrono::milliseconds(15);
@@ -41,39 +50,62 @@ bool TakesPictures() {
 
 [[noreturn]] void EndAfterWindowClosed() { Shutdown(mailbox.state == WindowState::Lost ? 1 : 0); }
 
+// Called with mailbox.mutex held by `lock`.
+[[noreturn]] void EndWithoutDisplay(std::unique_lock<std::mutex>& lock) {
+    const std::string why = mailbox.failure;
+    lock.unlock();
+    std::fprintf(stderr, "%s: no display: the window cannot be opened (%s)\n", ProgramName().c_str(), why.c_str());
+    Shutdown(1);
+}
+
+// Called with mailbox.mutex held: a window still opening after its time has failed.
+void GiveUpWhenLate() {
+    if (mailbox.state != WindowState::Opening || mailbox.displayAnswered || Clock::now() < mailbox.openDeadline)
+        return;
+    mailbox.state = WindowState::Failed;
+    mailbox.failure = "the display did not answer";
+}
+
 // Shown size of an image: text screens count cells of 8 x 16 pixels.
 std::pair<int32_t, int32_t> ShownSize(const Image& image) {
     if (image.kind == ImageKind::Text) return {image.width * 8, image.height * 16};
     return {image.width, image.height};
 }
 
-void FillPicture(const Image& image, std::vector<uint32_t>& out) {
-    const auto [width, height] = ShownSize(image);
+// The colour of shown pixel (x, y) of an image.
+uint32_t ShownPixel(const Image& image, const uint8_t* font, int32_t x, int32_t y) {
+    switch (image.kind) {
+    case ImageKind::Argb32: return image.argb[static_cast<size_t>(y) * image.width + x];
+    case ImageKind::Palette: return image.palette[image.indices[static_cast<size_t>(y) * image.width + x]];
+    case ImageKind::Text: {
+        const uint8_t code = image.indices[static_cast<size_t>(y / 16) * image.width + x / 8];
+        const bool set = font[code * 16 + y % 16] & (0x80 >> (x % 8));
+        return image.palette[(set ? image.foreground : image.background) & 255];
+    }
+    }
+    return 0;
+}
+
+// The image as shown, `width` x `height`: a copy when that is its own size,
+// else sampled down to it (nearest pixel), reading only the pixels it takes.
+void FillPicture(const Image& image, int32_t width, int32_t height, std::vector<uint32_t>& out) {
+    const auto [shownWidth, shownHeight] = ShownSize(image);
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     out.resize(count);
     const size_t stored = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    switch (image.kind) {
-    case ImageKind::Argb32:
-        if (image.argb.size() >= count) std::copy_n(image.argb.begin(), count, out.begin());
-        break;
-    case ImageKind::Palette:
-        if (image.indices.size() < count) break;
-        for (size_t i = 0; i < count; ++i) out[i] = image.palette[image.indices[i]];
-        break;
-    case ImageKind::Text: {
-        if (image.indices.size() < stored) break;
-        const auto& font = BuiltInFont();
-        const uint32_t ink = image.palette[image.foreground & 255];
-        const uint32_t paper = image.palette[image.background & 255];
-        for (int32_t y = 0; y < height; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                const uint8_t code = image.indices[static_cast<size_t>(y / 16) * image.width + x / 8];
-                const bool set = font[code * 16 + y % 16] & (0x80 >> (x % 8));
-                out[static_cast<size_t>(y) * width + x] = set ? ink : paper;
-            }
-        }
-        break;
+    if ((image.kind == ImageKind::Argb32 ? image.argb.size() : image.indices.size()) < stored) return;
+    if (width == shownWidth && height == shownHeight && image.kind == ImageKind::Argb32) {
+        std::copy_n(image.argb.begin(), count, out.begin());
+        return;
     }
+    const uint8_t* font = BuiltInFont().data();
+    std::vector<int32_t> columns(static_cast<size_t>(width));
+    for (int32_t x = 0; x < width; ++x)
+        columns[x] = static_cast<int32_t>((2 * static_cast<int64_t>(x) + 1) * shownWidth / (2 * width));
+    for (int32_t y = 0; y < height; ++y) {
+        const auto sy = static_cast<int32_t>((2 * static_cast<int64_t>(y) + 1) * shownHeight / (2 * height));
+        uint32_t* row = out.data() + static_cast<size_t>(y) * width;
+        for (int32_t x = 0; x < width; ++x) row[x] = ShownPixel(image, font, columns[x], sy);
     }
 }
 
@@ -83,6 +115,7 @@ void OpenMailbox() {
     mailbox.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::lock_guard lock(mailbox.mutex);
     mailbox.state = WindowState::Opening;
+    mailbox.openDeadline = Clock::now() + OpenPatience;
 }
 
 void OpenMailboxWithoutDisplay(bool open) {
@@ -100,8 +133,9 @@ void WakeDisplay() {
 void SetWindowState(WindowState state, const std::string& failure) {
     {
         std::lock_guard lock(mailbox.mutex);
-        // An ending is final: a late close does not hide a lost connection.
-        if (Ended(mailbox.state)) return;
+        // An ending is final: a late close does not hide a lost connection,
+        // and a window given up on stays so.
+        if (Ended(mailbox.state) || mailbox.state == WindowState::Failed) return;
         mailbox.state = state;
         if (!failure.empty()) mailbox.failure = failure;
     }
@@ -111,23 +145,55 @@ void SetWindowState(WindowState state, const std::string& failure) {
 
 WindowState SettledState() {
     std::unique_lock lock(mailbox.mutex);
-    mailbox.changed.wait(lock, [] { return mailbox.state != WindowState::Opening; });
+    const auto settled = [] { return mailbox.state != WindowState::Opening; };
+    mailbox.changed.wait_until(lock, mailbox.openDeadline, [&] { return settled() || mailbox.displayAnswered; });
+    if (!settled() && !mailbox.displayAnswered) {
+        GiveUpWhenLate();
+        EndWithoutDisplay(lock);
+    }
+    // The display answers: the rest of the opening takes the time it takes.
+    mailbox.changed.wait(lock, settled);
     return mailbox.state;
 }
 
 bool WindowClosed() { return Ended(mailbox.state); }
 
-bool FramebufferObjectsSupported() { return mailbox.framebufferObjects; }
+bool FramebufferObjectsSupported() {
+    const auto deadline = Clock::now() + OpenPatience;
+    while (program.windowWanted && !mailbox.windowCreated && !WindowClosed() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return mailbox.framebufferObjects;
+}
+
+std::pair<int32_t, int32_t> FittedSize(int32_t w, int32_t h, int32_t maxW, int32_t maxH) {
+    if (w <= maxW && h <= maxH) return {w, h};
+    const double scale = std::min(static_cast<double>(maxW) / w, static_cast<double>(maxH) / h);
+    const auto fit = [scale](int32_t n, int32_t most) {
+        return std::clamp(static_cast<int32_t>(std::lround(n * scale)), 1, most);
+    };
+    return {fit(w, maxW), fit(h, maxH)};
+}
 
 void PublishScreen() {
-    if (!TakesPictures()) return;
+    // Before the program shows anything its screen is a work surface: no copies.
+    if (!TakesPictures() || !program.windowWanted) return;
     const Image* image = FindImage(ScreenHandle());
     if (image == nullptr || image->width <= 0 || image->height <= 0) return;
-    FillPicture(*image, program.spare);
-    const auto [width, height] = ShownSize(*image);
+    auto [width, height] = ShownSize(*image);
+    int32_t screenWidth, screenHeight;
+    {
+        std::lock_guard lock(mailbox.mutex);
+        screenWidth = mailbox.screenWidth;
+        screenHeight = mailbox.screenHeight;
+    }
+    // The window never outgrows the screen: neither does its picture.
+    if (screenWidth > 0 && screenHeight > 0)
+        std::tie(width, height) = FittedSize(width, height, screenWidth, screenHeight);
+    FillPicture(*image, width, height, program.spare);
     bool waiting;
     {
         std::lock_guard lock(mailbox.mutex);
+        mailbox.windowWanted = true;
         waiting = mailbox.pendingFresh;
         // The display thread gives back the buffer it showed before.
         std::swap(mailbox.pending.pixels, program.spare);
@@ -160,9 +226,24 @@ void SleepUntil(Clock::time_point deadline) {
     CheckWindowEvents();
 }
 
+void ShowWindow() {
+    if (program.windowWanted || !TakesPictures()) return;
+    program.windowWanted = true;
+    PublishScreen();
+}
+
+void ProvokeXError(bool fatal) {
+    {
+        std::lock_guard lock(mailbox.mutex);
+        (fatal ? mailbox.provokeFatalXError : mailbox.provokeXError) = true;
+    }
+    WakeDisplay();
+}
+
 int ShowErrorDialog(const ErrorReport& report) {
     if (SettledState() != WindowState::Open) return -1;
-    if (program.autoRefresh) PublishScreen();
+    if (!program.windowWanted) ShowWindow();
+    else if (program.autoRefresh) PublishScreen();
     DialogPicture dialog = DrawErrorDialog(report);
     std::unique_lock lock(mailbox.mutex);
     mailbox.dialog = std::move(dialog);
@@ -185,9 +266,12 @@ int32_t WindowExists() {
     switch (screen::mailbox.state.load()) {
     case screen::WindowState::Open: return True;
     case screen::WindowState::Opening:
-        lock.unlock();
-        std::this_thread::yield();
-        return False;
+        // A poll in a loop: sleep between looks rather than spin.
+        screen::mailbox.changed.wait_for(lock, screen::OpeningLook,
+                                         [] { return screen::mailbox.state != screen::WindowState::Opening; });
+        screen::GiveUpWhenLate();
+        if (screen::mailbox.state != screen::WindowState::Failed) return False;
+        break;
     case screen::WindowState::Closed:
     case screen::WindowState::Lost:
         lock.unlock();
@@ -196,11 +280,7 @@ int32_t WindowExists() {
     case screen::WindowState::NotStarted:
     case screen::WindowState::Failed: break;
     }
-    const std::string why = screen::mailbox.failure;
-    lock.unlock();
-    std::fprintf(stderr, "%s: no display: the window cannot be opened (%s)\n", screen::ProgramName().c_str(),
-                 why.c_str());
-    screen::Shutdown(1);
+    screen::EndWithoutDisplay(lock);
 }
 
 void PlaceWindow(int32_t x, int32_t y) {
@@ -224,5 +304,6 @@ void SetTitle(const std::string& text) {
 void PresentFrame() {
     screen::CheckWindowEvents();
     screen::program.autoRefresh = false;
+    screen::program.windowWanted = true;
     screen::PublishScreen();
 }

@@ -13,7 +13,7 @@ others=(
   python3 libspng-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   console-data console-setup-linux fonts-spleen xfonts-base xfonts-terminus xfonts-terminus-oblique xfonts-shinonome xfonts-efont-unicode xfonts-efont-unicode-ib
-  xvfb xauth xdotool x11-apps imagemagick libjpeg-turbo-progs linux-perf
+  xvfb xauth xdotool x11-apps imagemagick libjpeg-turbo-progs linux-perf openbox
   clang-16 libclang-rt-16-dev clang-format-16 time
   passwd util-linux
 )

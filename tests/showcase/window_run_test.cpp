@@ -1,5 +1,7 @@
 // The real program in a real window under Xvfb: start title, what the window
 // shows, B to benchmark mode and its title, Esc ends with status 0.
+#include "tests/window/harness.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -74,8 +76,10 @@ void Stop(pid_t& pid) {
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(StartXvfb());
+        if (!windowtest::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+        std::string why;
+        ASSERT_TRUE(xvfb_.Start(why)) << why;
+        display_ = xvfb_.Display();
         char pattern[] = "/tmp/showcase-run-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -95,40 +99,8 @@ protected:
 
     void TearDown() override {
         Stop(program_);
-        Stop(xvfb_);
+        xvfb_.Stop();
         if (!folder_.empty()) fs::remove_all(folder_);
-    }
-
-    bool StartXvfb() {
-        for (int n = 110; n < 190; n++) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (fs::exists(socket) || fs::exists(lock)) continue;
-            const std::string display = ":" + std::to_string(n);
-            pid_t pid = fork();
-            if (pid < 0) return false;
-            if (pid == 0) {
-                int null = open("/dev/null", O_RDWR);
-                dup2(null, 0), dup2(null, 1), dup2(null, 2);
-                execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
-                      "-noreset", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            bool lost = false;
-            bool ours = WaitFor(
-                [&] {
-                    if (waitpid(pid, nullptr, WNOHANG) == pid) lost = true;  // another server took the number
-                    return lost || (fs::exists(socket) && std::atoi(ReadFile(lock).c_str()) == pid);
-                },
-                std::chrono::seconds(10));
-            if (ours && !lost) {
-                xvfb_ = pid;
-                display_ = display;
-                return true;
-            }
-            if (!lost) Stop(pid);
-        }
-        return false;
     }
 
     void StartProgram() {
@@ -185,7 +157,8 @@ protected:
 
     fs::path folder_, shots_;
     std::string display_, window_;
-    pid_t xvfb_ = 0, program_ = 0;
+    windowtest::Xvfb xvfb_;
+    pid_t program_ = 0;
 };
 
 TEST_F(RealWindow, StartTitleBenchmarkTitleAndEsc) {
@@ -200,11 +173,19 @@ TEST_F(RealWindow, StartTitleBenchmarkTitleAndEsc) {
         std::chrono::seconds(30)))
         << "window " << window_ << " title '" << Title() << "' log: " << ReadFile((folder_ / "log.txt").string());
 
-    const std::string geometry = X("xdotool getwindowgeometry " + window_);
+    // The window may still be on its way to its place and size.
+    std::string geometry;
+    WaitFor(
+        [&] {
+            geometry = X("xdotool getwindowgeometry " + window_);
+            return geometry.find("Position: 102,3") != std::string::npos &&
+                   geometry.find("Geometry: 1432x688") != std::string::npos;
+        },
+        std::chrono::seconds(30));
     EXPECT_NE(geometry.find("Position: 102,3"), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Geometry: 1432x688"), std::string::npos) << geometry;
     // Task bars name it by its class; window managers size it by its hints,
-    // which follow the canvas that replaced the first 2048 x 32 screen.
+    // those of the canvas (the start-up strip never had a window).
     EXPECT_EQ(X("xprop -id " + window_ + " WM_CLASS"), "WM_CLASS(STRING) = \"brevolandis\", \"Brevolandis\"");
     const std::string hints = X("xprop -id " + window_ + " WM_NORMAL_HINTS");
     EXPECT_NE(hints.find("program specified size: 1432 by 688"), std::string::npos) << hints;

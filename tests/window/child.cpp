@@ -66,6 +66,10 @@ ImageHandle RedGreenPicture() {
             PlaceWindow(300, 300);
             Say("placed");
         }
+        if (key == "e" || key == "f") {
+            screen::ProvokeXError(key == "f");
+            Say("provoked");
+        }
         if (key == "q") EndProgram();
     }
 }
@@ -94,7 +98,8 @@ void Keys() {
     EchoKeys();
 }
 
-// A palette image, refreshed by itself while nothing has been presented.
+// A palette image, refreshed by itself while nothing has been presented: the
+// window comes with the dialog of an error, and shows what is printed after.
 void AutoRefresh() {
     const ImageHandle picture = NewImage(320, 200, PaletteMode);
     SelectScreen(picture);
@@ -104,7 +109,69 @@ void AutoRefresh() {
     WaitForWindow();
     SetColors(14, 1);
     PrintText("Hello", false);
+    Say("asking");
+    Delay(-1);
+    PrintText(" World", false);
     Say("printed");
+    EchoKeys();
+}
+
+// The start-up strip drawn on and waited on, then the first frame: the
+// window appears once, with that frame, where it was placed.
+void StripStart() {
+    SetTitle("window test: strip start");
+    SelectScreen(NewImage(2048, 16, PaletteMode));
+    PrintText("work surface", false);
+    WaitForWindow();
+    Say("waiting");
+    std::getchar();  // until the test has looked for a window
+    RedGreenPicture();
+    PlaceWindow(102, 3);
+    PresentFrame();
+    Say("ready");
+    EchoKeys();
+}
+
+// Red and green halves of `width` x `height` shown as the first frame.
+void HalvesScenario(const char* title, int width, int height) {
+    SetTitle(title);
+    const ImageHandle picture = NewImage(width, height, Argb32Mode);
+    SelectScreen(picture);
+    Fill(picture, 0, 0, width / 2, height, 0xFFFF0000);
+    Fill(picture, width / 2, 0, width, height, 0xFF00FF00);
+    WaitForWindow();
+    PlaceWindow(0, 0);
+    PresentFrame();
+    Say("ready");
+}
+
+// Wider than X's 16-bit sizes.
+void Huge() {
+    HalvesScenario("window test: huge", 65536, 64);
+    EchoKeys();
+}
+
+// A camera's picture and an error over it.
+void BigDialog() {
+    HalvesScenario("window test: big dialog", 4000, 3000);
+    PlaceWindow(300, 200);
+    Say("asking");
+    Delay(-1);
+    Say("went on");
+    EndProgram();
+}
+
+// White one-pixel strokes in every third column of black.
+void Stripes() {
+    SetTitle("window test: stripes");
+    const ImageHandle picture = NewImage(320, 200, Argb32Mode);
+    SelectScreen(picture);
+    Fill(picture, 0, 0, 320, 200, 0xFF000000);
+    for (int x = 0; x < 320; x += 3) Fill(picture, x, 0, x + 1, 200, 0xFFFFFFFF);
+    WaitForWindow();
+    PlaceWindow(102, 3);
+    PresentFrame();
+    Say("ready");
     EchoKeys();
 }
 
@@ -218,6 +285,10 @@ const std::map<std::string, void (*)()> Scenarios = {
     {"command-line", CommandLineRoad},
     {"resize", Resize},
     {"burst", Burst},
+    {"strip-start", StripStart},
+    {"huge", Huge},
+    {"big-dialog", BigDialog},
+    {"stripes", Stripes},
     {"throws-out-of-memory", ThrowsOutOfMemory},
     {"throws-error", ThrowsError},
     {"throws-something-else", ThrowsSomethingElse},

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -236,28 +238,33 @@ TEST_F(WindowTest, NamesItsClassAndHintsItsRealSize) {
 TEST_F(WindowTest, PaletteImageRefreshesByItselfBeforeTheFirstFrame) {
     Child child;
     ASSERT_TRUE(child.Start("auto-refresh", Display()));
-    ASSERT_TRUE(child.WaitForLine("printed")) << child.Errors();
-    // No title set: the window is named after the program.
+    ASSERT_TRUE(child.WaitForLine("asking")) << child.Errors();
+    // No title set: the window is named after the program. It comes with the dialog.
     const unsigned long window = Window("^window_tests$");
     const Geometry g = WaitForGeometry(Display(), window, [](const Geometry& g) { return g.width == 320; });
     ASSERT_EQ(g.width, 320);
     ASSERT_EQ(g.height, 200);
+    Type(g, "y");
+    ASSERT_TRUE(child.WaitForLine("printed")) << child.Errors();
     const Rgb paletteRed{170, 0, 0}, paletteGreen{0, 170, 0}, yellow{255, 255, 85}, darkBlue{0, 0, 170};
-    auto hello = [&](const Screenshot& s, const Rgb& colour) {
+    // "Hello World": the second word only by automatic refresh.
+    auto printed = [&](const Screenshot& s, const Rgb& colour, int from, int to) {
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 40; ++x)
+            for (int x = from; x < to; ++x)
                 if (s.At(g.x + x, g.y + y) == colour) return true;
         return false;
     };
-    const Screenshot shot =
-        WaitForScreen(Display(), [&](const Screenshot& s) { return hello(s, yellow) && hello(s, darkBlue); });
-    EXPECT_TRUE(hello(shot, yellow));
-    EXPECT_TRUE(hello(shot, darkBlue));
+    const Screenshot shot = WaitForScreen(Display(), [&](const Screenshot& s) {
+        return printed(s, yellow, 0, 40) && printed(s, darkBlue, 0, 40) && printed(s, yellow, 48, 88);
+    });
+    EXPECT_TRUE(printed(shot, yellow, 0, 40));
+    EXPECT_TRUE(printed(shot, darkBlue, 0, 40));
+    EXPECT_TRUE(printed(shot, yellow, 48, 88));
     EXPECT_EQ(shot.At(g.x + 10, g.y + 100), paletteRed);
     EXPECT_EQ(shot.At(g.x + 200, g.y + 100), paletteGreen);
-    EXPECT_EQ(shot.At(g.x + 41, g.y + 5), paletteRed);  // beside the text
+    EXPECT_EQ(shot.At(g.x + 89, g.y + 5), paletteRed);  // beside the text
     Type(g, "q");
-    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+    EXPECT_EQ(child.WaitForExit(), 1) << child.Errors();  // after an error
 }
 
 // Columns of the window's row `y` in the dialog's button face colour, split into runs.
@@ -294,9 +301,11 @@ TEST_F(WindowTest, ErrorDialogAsksYesOrNo) {
     Type(g, "y");
     ASSERT_TRUE(child.WaitForLine("went on")) << child.Errors();
 
-    // The second error comes over a 2048 x 16 strip: the window grows to hold the dialog.
-    g = WaitForGeometry(Display(), window, [](const Geometry& w) { return w.width == 2048 && w.height > 100; });
-    ASSERT_EQ(g.width, 2048);
+    // The second error comes over a 2048 x 16 strip: the window grows to hold
+    // the dialog, never wider than the screen.
+    g = WaitForGeometry(Display(), window,
+                        [](const Geometry& w) { return w.width == Xvfb::Width && w.height > 100; });
+    ASSERT_EQ(g.width, Xvfb::Width);
     ASSERT_GT(g.height, 100);
     shot = WaitForScreen(Display(), [&](const Screenshot& s) { return ButtonRow(s, g) >= 0; });
     const int row = ButtonRow(shot, g);
@@ -339,6 +348,211 @@ TEST_F(WindowTest, EndAfterKeyPressEndsOnAKey) {
     EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
 }
 
+// A picture wider than X's 16-bit sizes: the window keeps within the screen
+// and shows it whole, scaled to fit with its shape (65536 x 64 as 1600 x 2).
+TEST_F(WindowTest, HugePictureIsShownScaledWithinTheScreen) {
+    Child child;
+    ASSERT_TRUE(child.Start("huge", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const unsigned long window = Window("^window test: huge$");
+    const Geometry g = WaitForGeometry(Display(), window, [](const Geometry& g) { return g.width == Xvfb::Width; });
+    EXPECT_EQ(g.width, Xvfb::Width);
+    EXPECT_EQ(g.height, 2);
+    auto halves = [&](const Screenshot& s) {
+        return s.At(g.x + 5, g.y) == Red && s.At(g.x + 795, g.y + 1) == Red && s.At(g.x + 805, g.y) == Green &&
+               s.At(g.x + 1595, g.y + 1) == Green;
+    };
+    EXPECT_TRUE(halves(WaitForScreen(Display(), halves)));
+    Type(g, "q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+    EXPECT_EQ(child.Errors(), "");
+}
+
+// An X error reaches the layer, never Xlib's handler (which ends the process
+// from the display thread): one line; a harmless one lets the window go on,
+// any other ends the program with status 1.
+TEST_F(WindowTest, XErrorsAreReportedOnOneLine) {
+    struct Case {
+        const char* key;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"e", 0, "window_tests: X error: BadValue (integer parameter out of range for operation) (request 12.0)\n"},
+        {"f", 1,
+         "window_tests: X error: BadPixmap (invalid Pixmap parameter) (request 54.0), the window cannot go on\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Child child;
+        ASSERT_TRUE(child.Start("keys", Display()));
+        ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+        const Geometry g = PlacedAt102x3(Window("^window test: keys$"));
+        Type(g, c.key);
+        ASSERT_TRUE(child.WaitForLine("provoked")) << child.Errors();
+        if (c.status == 0) {
+            EXPECT_TRUE(child.Running());
+            EXPECT_EQ(WindowGeometry(Display(), Window("^window test: keys$")).width, 320);
+            Type(g, "q");
+        }
+        EXPECT_EQ(child.WaitForExit(Seconds(5)), c.status) << child.Errors();
+        EXPECT_EQ(child.Errors(), c.error);
+    }
+}
+
+// Full screen at 4.5 times: strokes one pixel wide in every third column all
+// come out alike (nearest sampling alone makes them 4 and 5 pixels wide).
+TEST_F(WindowTest, FullScreenScalesStrokesEvenly) {
+    Child child;
+    ASSERT_TRUE(child.Start("stripes", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const unsigned long window = Window("^window test: stripes$");
+    const Geometry g = PlacedAt102x3(window);
+    Type(g, "alt+Return");
+    WaitForGeometry(Display(), window, [](const Geometry& f) { return f.width == Xvfb::Width; });
+    // 320 x 200 at 4.5 times: x from 80 to 1520; a stroke every 13.5 pixels.
+    auto strokes = [](const Screenshot& s) {
+        std::vector<int> weights;
+        for (int k = 0; k < 106; ++k) {
+            const int from = 80 + static_cast<int>(13.5 * k) - 4, to = from + 13;
+            int weight = 0;
+            for (int x = std::max(80, from); x < to; ++x) weight += s.At(x, 450).r;
+            weights.push_back(weight);
+        }
+        return weights;
+    };
+    auto even = [&](const Screenshot& s) {
+        const auto w = strokes(s);
+        const auto [low, high] = std::minmax_element(w.begin() + 1, w.end());
+        return *low > 0 && *high - *low < 255 / 2;
+    };
+    const Screenshot shot =
+        WaitForScreen(Display(), [&](const Screenshot& s) { return s.At(82, 450).r > 200 && even(s); });
+    const auto w = strokes(shot);
+    const auto [low, high] = std::minmax_element(w.begin() + 1, w.end());
+    EXPECT_LT(*high - *low, 255 / 2) << "stroke weights from " << *low << " to " << *high;
+    EXPECT_EQ(shot.At(75, 450), Black);
+    Type({0, 0, Xvfb::Width, Xvfb::Height}, "q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+// ---- Under a window manager ---------------------------------------------------
+
+class ManagedWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
+        std::string why;
+        ASSERT_TRUE(manager_.Start(Display(), why)) << why;
+    }
+
+    // Waits until the frame's corner is at (x, y) and the inside w x h.
+    Geometry PlacedAt(unsigned long window, int x, int y, int w, int h) {
+        Geometry g;
+        std::pair<int, int> corner;
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
+        do {
+            // Framed: before the manager reparents it the inside is the corner.
+            const bool framed =
+                RunOn(Display(), "xprop -id " + std::to_string(window) + " _NET_FRAME_EXTENTS").find(" = ") !=
+                std::string::npos;
+            g = WindowGeometry(Display(), window);
+            corner = OuterCorner(Display(), window);
+            if (framed && corner == std::pair{x, y} && g.width == w && g.height == h) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(corner, (std::pair{x, y}));
+        EXPECT_EQ(g.width, w);
+        EXPECT_EQ(g.height, h);
+        return g;
+    }
+
+private:
+    WindowManager manager_;
+};
+
+// No window for the start-up strip: one, mapped once, with the first frame,
+// where the program placed it.
+TEST_F(ManagedWindowTest, OpensOnceWithTheFirstFrameWhereItWasPlaced) {
+    Child child;
+    ASSERT_TRUE(child.Start("strip-start", Display()));
+    ASSERT_TRUE(child.WaitForLine("waiting")) << child.Errors();
+    EXPECT_FALSE(FindWindow(Display(), "^window test: strip start$", Seconds(1.0))) << "a window for the strip";
+    child.Write("\n");
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const Geometry g = PlacedAt(Window("^window test: strip start$"), 102, 3, 320, 200);
+    EXPECT_TRUE(
+        ShowsRedGreen(WaitForScreen(Display(), [&](const Screenshot& s) { return ShowsRedGreen(s, g); }), g));
+    Type(g, "q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+TEST_F(ManagedWindowTest, AltEnterRoundTripsKeepThePlace) {
+    Child child;
+    ASSERT_TRUE(child.Start("keys", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const unsigned long window = Window("^window test: keys$");
+    const Geometry before = PlacedAt(window, 102, 3, 320, 200);
+    for (int trip = 1; trip <= 3; ++trip) {
+        SCOPED_TRACE(trip);
+        Type(before, "alt+Return");
+        WaitForGeometry(Display(), window, [](const Geometry& f) { return f.width == Xvfb::Width; });
+        Type({0, 0, Xvfb::Width, Xvfb::Height}, "alt+Return");
+        const Geometry after = PlacedAt(window, 102, 3, 320, 200);
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y, before.y);
+    }
+    Type(before, "q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+// A window made larger shows the picture scaled as full screen does: here
+// twice as large, every pixel a 2 x 2 block.
+TEST_F(ManagedWindowTest, ResizedWindowScalesThePicture) {
+    Child child;
+    ASSERT_TRUE(child.Start("keys", Display()));
+    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+    const unsigned long window = Window("^window test: keys$");
+    PlacedAt(window, 102, 3, 320, 200);
+    RunOn(Display(), "xdotool windowsize " + std::to_string(window) + " 640 400");
+    const Geometry g =
+        WaitForGeometry(Display(), window, [](const Geometry& g) { return g.width == 640 && g.height == 400; });
+    ASSERT_EQ(g.width, 640);
+    ASSERT_EQ(g.height, 400);
+    auto doubled = [&](const Screenshot& s) {
+        return s.At(g.x, g.y) == Red && s.At(g.x + 319, g.y + 399) == Red && s.At(g.x + 320, g.y) == Green &&
+               s.At(g.x + 639, g.y + 399) == Green;
+    };
+    EXPECT_TRUE(doubled(WaitForScreen(Display(), doubled)));
+    Type(g, "q");
+    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+}
+
+// The dialog of an error over a 4000 x 3000 picture, the window partly off
+// the screen: the window keeps within the screen's size and the dialog lies
+// on the screen.
+TEST_F(ManagedWindowTest, DialogIsOnTheScreen) {
+    Child child;
+    ASSERT_TRUE(child.Start("big-dialog", Display()));
+    ASSERT_TRUE(child.WaitForLine("asking")) << child.Errors();
+    const unsigned long window = Window("^window test: big dialog$");
+    const Geometry g = WaitForGeometry(Display(), window, [](const Geometry& g) { return g.x >= 300; });
+    EXPECT_LE(g.width, Xvfb::Width);
+    EXPECT_LE(g.height, Xvfb::Height);
+    const Geometry screen{0, 0, Xvfb::Width, Xvfb::Height};
+    const Screenshot shot =
+        WaitForScreen(Display(), [&](const Screenshot& s) { return ButtonRow(s, screen) >= 0; });
+    const int row = ButtonRow(shot, screen);
+    ASSERT_GE(row, 0) << "no dialog buttons on the screen";
+    const auto no = ButtonRuns(shot, screen, row)[1];
+    RunOn(Display(), "xdotool mousemove " + std::to_string((no.first + no.second) / 2) + " " + std::to_string(row) +
+                         " click 1");
+    EXPECT_EQ(child.WaitForExit(), 1);
+    EXPECT_FALSE(child.WaitForLine("went on", Seconds(0)));
+}
+
 // ---- Without a display ------------------------------------------------------------
 
 TEST(NoDisplay, WaitingForTheWindowEndsWithAMessage) {
@@ -366,6 +580,24 @@ TEST(NoDisplay, UnreachableDisplayEndsWithAMessage) {
     ASSERT_TRUE(child.Start("needs-window", ":" + std::to_string(n)));
     EXPECT_EQ(child.WaitForExit(), 1);
     EXPECT_NE(child.Errors().find("window_tests: no display"), std::string::npos) << child.Errors();
+}
+
+// A display that accepts and never answers: the wait for the window and the
+// first error's dialog both give up after a few seconds.
+TEST(NoDisplay, SilentDisplayIsGivenUpOn) {
+    SilentDisplay silent;
+    std::string why;
+    ASSERT_TRUE(silent.Start(why)) << why;
+    for (const char* scenario : {"needs-window", "error-headless"}) {
+        SCOPED_TRACE(scenario);
+        Child child;
+        ASSERT_TRUE(child.Start(scenario, silent.Display()));
+        EXPECT_EQ(child.WaitForExit(Seconds(30)), 1);
+        EXPECT_NE(child.Errors().find(
+                      "window_tests: no display: the window cannot be opened (the display did not answer)"),
+                  std::string::npos)
+            << child.Errors();
+    }
 }
 
 TEST(NoDisplay, CommandLineRoadRunsInTheProgramsFolder) {

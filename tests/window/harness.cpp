@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,7 +75,16 @@ bool Xvfb::Start(std::string& why) {
             if (Exists(socket) && std::atoi(ReadFile(lock).c_str()) == pid) {
                 pid_ = pid;
                 number_ = n;
-                return true;
+                // A loaded machine: the socket is there before the server answers.
+                while (Clock::now() < deadline) {
+                    int status = -1;
+                    RunOn(Display(), "xdpyinfo >/dev/null 2>&1", &status);
+                    if (status == 0) return true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                why = "Xvfb does not answer";
+                Stop();
+                return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -99,6 +111,77 @@ void Xvfb::Stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
+}
+
+// ---- Window manager and silent display --------------------------------------------
+
+bool WindowManager::Installed() { return Exists("/usr/bin/openbox"); }
+
+bool WindowManager::Start(const std::string& display, std::string& why) {
+    const pid_t pid = fork();
+    if (pid < 0) {
+        why = "no process for the window manager";
+        return false;
+    }
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0), dup2(null, 1), dup2(null, 2);
+        setenv("DISPLAY", display.c_str(), 1);
+        // No configuration of the user's: Debian's defaults, whoever runs the tests.
+        setenv("HOME", "/nonexistent", 1);
+        setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+        execl("/usr/bin/openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    pid_ = pid;
+    // It manages the screen once it names itself on the root window.
+    const auto deadline = Clock::now() + Patience;
+    while (Clock::now() < deadline) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            why = "openbox ended at start";
+            return false;
+        }
+        if (RunOn(display, "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+            std::string::npos)
+            return true;
+        Pause();
+    }
+    why = "openbox did not take the screen";
+    return false;
+}
+
+void WindowManager::Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+bool SilentDisplay::Start(std::string& why) {
+    for (int n = 200; n < 300; ++n) {
+        if (Exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+        // Abstract: the first place Xlib looks, with nothing in the file system.
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0) {
+            socket_ = fd;
+            number_ = n;
+            return true;
+        }
+        close(fd);
+    }
+    why = "no silent display could be set up";
+    return false;
+}
+
+SilentDisplay::~SilentDisplay() {
+    if (socket_ >= 0) close(socket_);
 }
 
 bool EnterFolder(const std::string& folder) {
@@ -314,6 +397,15 @@ Geometry WaitForGeometry(const std::string& display, unsigned long window,
         if (ok(g) || Clock::now() > deadline) return g;
         Pause();
     }
+}
+
+std::pair<int, int> OuterCorner(const std::string& display, unsigned long window) {
+    const Geometry g = WindowGeometry(display, window);
+    const std::string out = RunOn(display, "xprop -id " + std::to_string(window) + " _NET_FRAME_EXTENTS");
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const size_t at = out.find(" = ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom);
+    return {g.x - left, g.y - top};
 }
 
 std::string WindowName(const std::string& display, unsigned long window) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -33,6 +34,32 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int number_ = -1;
+};
+
+// A window manager from Debian (openbox) on a display, stopped on destruction.
+class WindowManager {
+public:
+    static bool Installed();
+    // Starts it and waits until it manages the screen; false when it did not.
+    bool Start(const std::string& display, std::string& why);
+    void Stop();
+    ~WindowManager() { Stop(); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A display that accepts connections and never answers them: an abstract
+// socket of X's name for a free display number, listening, never read.
+class SilentDisplay {
+public:
+    bool Start(std::string& why);
+    ~SilentDisplay();
+    std::string Display() const { return ":" + std::to_string(number_); }
+
+private:
+    int socket_ = -1;
     int number_ = -1;
 };
 
@@ -104,6 +131,9 @@ struct Geometry {
 std::optional<unsigned long> FindWindow(const std::string& display, const std::string& pattern,
                                         Seconds limit = Patience);
 Geometry WindowGeometry(const std::string& display, unsigned long window);
+// The window's outer corner: its inside less the frame the window manager
+// reports (_NET_FRAME_EXTENTS; none without a window manager).
+std::pair<int, int> OuterCorner(const std::string& display, unsigned long window);
 // Waits until the window has the geometry `ok` asks for; gives the last one seen.
 Geometry WaitForGeometry(const std::string& display, unsigned long window,
                          const std::function<bool(const Geometry&)>& ok, Seconds limit = Patience);
