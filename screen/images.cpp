@@ -198,7 +198,7 @@ std::string OverBudget(int64_t width, int64_t height) {
 ImageHandle DecodeImage(const std::string& fileName, const FileBytes& bytes) {
     const unsigned char* data = bytes.data();
     const size_t size = bytes.size();
-    // A PNG is libspng's alone: what it refuses is broken, and the general
+    // A PNG is libpng's alone: what it refuses is broken, and the general
     // decoder's PNG reader is not safe on such files. A JPEG that libjpeg-turbo
     // cannot give as RGB (CMYK) goes on to the general decoder; one it
     // refuses goes nowhere.

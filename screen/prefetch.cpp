@@ -319,6 +319,10 @@ std::unique_ptr<Image> TakePrefetched(const std::string& fileName) try {
     lock.unlock();
     struct stat now {};
     if (image == nullptr || ::stat(fileName.c_str(), &now) != 0 || !SameFile(decoded, now)) return nullptr;
+    // Images made since the decode may have used up the budget: then the plain
+    // load refuses it, as it would have without decoding ahead.
+    if (!FitsImageBudget(static_cast<int64_t>(image->argb.size() * sizeof(uint32_t) + image->indices.size())))
+        return nullptr;
     lock.lock();
     ++p.handOvers;
     return image;

@@ -223,18 +223,6 @@ std::string Tga24(int w, int h, const std::string& pixels) {
     return tga + pixels;
 }
 
-// Leaves freed heap blocks of about this size full of 0xAB, so that a decoder
-// that hands out unwritten bytes shows them.
-void DirtyTheHeap(size_t size) {
-    std::vector<void*> blocks;
-    for (int i = 0; i < 8; ++i) {
-        void* p = std::malloc(size);
-        std::memset(p, 0xAB, size);
-        blocks.push_back(p);
-    }
-    for (void* p : blocks) std::free(p);
-}
-
 // A PSD picture of one pixel: raw planar channels, 8 bits each.
 std::string Psd(const std::string& channelBytes) {
     std::string psd = "8BPS";
