@@ -91,6 +91,7 @@ struct Mailbox {
     std::string failure = "the screen layer was not started";
     Picture pending;
     bool pendingFresh = false;
+    uint64_t picturesHanded = 0;  // copies of the screen handed over so far
     std::optional<std::string> title;
     bool titleChanged = false;
     std::optional<std::pair<int32_t, int32_t>> position;

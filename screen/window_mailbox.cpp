@@ -27,6 +27,7 @@ struct ProgramSide {
     bool autoRefreshStale = false;
     bool windowWanted = false;
     Clock::time_point lastPublish{};
+    bool frameWaiting = false;    // presented and not yet copied
     std::vector<uint32_t> spare;  // the buffer the next picture is copied into
 };
 ProgramSide program;
@@ -39,6 +40,9 @@ constexpr auto OpeningLook = std::chrono::milliseconds(5);
 
 // Drawing calls come in bursts: publish at most this often while refreshing by itself.
 constexpr auto AutoRefreshInterval = std::chrono::milliseconds(15);
+// The display shows at most this many pictures a second: presented frames are
+// copied no oftener, the ones in between are never copied at all.
+constexpr auto PresentInterval = std::chrono::microseconds(1000000 / 60);
 
 bool Ended(WindowState state) { return state == WindowState::Closed || state == WindowState::Lost; }
 
@@ -175,6 +179,7 @@ std::pair<int32_t, int32_t> FittedSize(int32_t w, int32_t h, int32_t maxW, int32
 }
 
 void PublishScreen() {
+    program.frameWaiting = false;
     // Before the program shows anything its screen is a work surface: no copies.
     if (!TakesPictures() || !program.windowWanted) return;
     const Image* image = FindImage(ScreenHandle());
@@ -200,6 +205,7 @@ void PublishScreen() {
         mailbox.pending.width = width;
         mailbox.pending.height = height;
         mailbox.pendingFresh = true;
+        ++mailbox.picturesHanded;
     }
     // A picture not yet taken has woken the display thread already.
     if (!waiting) WakeDisplay();
@@ -213,21 +219,47 @@ void MaybeAutoRefresh() {
     else program.autoRefreshStale = true;
 }
 
+namespace {
+
+// Copies the frame last presented once its slot has opened and the display
+// has taken the picture before.
+void PresentWhenDue() {
+    if (!program.frameWaiting || Clock::now() - program.lastPublish < PresentInterval) return;
+    {
+        std::lock_guard lock(mailbox.mutex);
+        if (mailbox.pendingFresh) return;
+    }
+    PublishScreen();
+}
+
+void WaitUnlessClosed(Clock::time_point deadline) {
+    std::unique_lock lock(mailbox.mutex);
+    mailbox.changed.wait_until(lock, deadline, [] { return WindowClosed(); });
+}
+
+}  // namespace
+
 void CheckWindowEvents() {
     if (WindowClosed()) EndAfterWindowClosed();
     if (program.autoRefresh && program.autoRefreshStale) PublishScreen();
+    PresentWhenDue();
 }
 
 void SleepUntil(Clock::time_point deadline) {
-    {
-        std::unique_lock lock(mailbox.mutex);
-        mailbox.changed.wait_until(lock, deadline, [] { return WindowClosed(); });
+    // The window shows the frame last presented while the program pauses: it
+    // is copied as soon as its slot opens within the pause.
+    if (program.frameWaiting && program.lastPublish + PresentInterval < deadline) {
+        WaitUnlessClosed(program.lastPublish + PresentInterval);
+        if (!WindowClosed()) PublishScreen();
     }
+    WaitUnlessClosed(deadline);
     CheckWindowEvents();
 }
 
 void ShowWindow() {
-    if (program.windowWanted || !TakesPictures()) return;
+    if (!TakesPictures()) return;
+    // A wait for a key or an answer: the frame last presented is what it shows.
+    if (program.windowWanted && !program.frameWaiting) return;
     program.windowWanted = true;
     PublishScreen();
 }
@@ -243,7 +275,7 @@ void ProvokeXError(bool fatal) {
 int ShowErrorDialog(const ErrorReport& report) {
     if (SettledState() != WindowState::Open) return -1;
     if (!program.windowWanted) ShowWindow();
-    else if (program.autoRefresh) PublishScreen();
+    else if (program.autoRefresh || program.frameWaiting) PublishScreen();
     DialogPicture dialog = DrawErrorDialog(report);
     std::unique_lock lock(mailbox.mutex);
     mailbox.dialog = std::move(dialog);
@@ -305,5 +337,6 @@ void PresentFrame() {
     screen::CheckWindowEvents();
     screen::program.autoRefresh = false;
     screen::program.windowWanted = true;
-    screen::PublishScreen();
+    screen::program.frameWaiting = true;
+    screen::PresentWhenDue();
 }

@@ -239,7 +239,9 @@ void Resize() {
 
 // On a key, half a second of frames far faster than any screen shows them;
 // the last one is blue, then the program waits without presenting again.
-void Burst() {
+// Frames as fast as they come for half a second, then a blue one, then `then`:
+// the window has to end on the blue one however the program goes on.
+[[noreturn]] void BurstThen(void (*then)()) {
     SetTitle("window test: burst");
     const ImageHandle picture = RedGreenPicture();
     WaitForWindow();
@@ -255,7 +257,19 @@ void Burst() {
     Fill(picture, 0, 0, 320, 200, 0xFF0000FF);
     PresentFrame();
     Say("presented blue last");
+    then();
     EchoKeys();
+}
+
+void Burst() {
+    BurstThen([] {});
+}
+// A pause the test ends by closing the window.
+void BurstThenDelay() {
+    BurstThen([] { Delay(60); });
+}
+void BurstThenKeyWait() {
+    BurstThen([] { EndAfterKeyPress(); });
 }
 
 void ThrowsOutOfMemory() {
@@ -285,6 +299,8 @@ const std::map<std::string, void (*)()> Scenarios = {
     {"command-line", CommandLineRoad},
     {"resize", Resize},
     {"burst", Burst},
+    {"burst-then-delay", BurstThenDelay},
+    {"burst-then-key-wait", BurstThenKeyWait},
     {"strip-start", StripStart},
     {"huge", Huge},
     {"big-dialog", BigDialog},

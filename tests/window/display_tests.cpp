@@ -180,18 +180,29 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
     EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
 }
 
-// Of a burst of frames the window ends on the last, with nothing presented after it.
+// Of a burst of frames the window ends on the last, with nothing presented
+// after it, whether the program goes on polling keys, pauses or waits for a key.
 TEST_F(WindowTest, ShowsTheLastOfABurstOfFrames) {
-    Child child;
-    ASSERT_TRUE(child.Start("burst", Display()));
-    ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
-    const Geometry g = PlacedAt102x3(Window("^window test: burst$"));
-    Type(g, "x");
-    ASSERT_TRUE(child.WaitForLine("presented blue last")) << child.Errors();
-    auto blue = [&](const Screenshot& s) { return s.At(g.x, g.y) == Blue && s.At(g.x + 319, g.y + 199) == Blue; };
-    EXPECT_TRUE(blue(WaitForScreen(Display(), blue)));
-    Type(g, "q");
-    EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+    struct Case {
+        const char* scenario;
+        bool closeToEnd;  // else a key ends it
+    };
+    for (const Case& c :
+         {Case{"burst", false}, Case{"burst-then-delay", true}, Case{"burst-then-key-wait", false}}) {
+        SCOPED_TRACE(c.scenario);
+        Child child;
+        ASSERT_TRUE(child.Start(c.scenario, Display()));
+        ASSERT_TRUE(child.WaitForLine("ready")) << child.Errors();
+        const unsigned long window = Window("^window test: burst$");
+        const Geometry g = PlacedAt102x3(window);
+        Type(g, "x");
+        ASSERT_TRUE(child.WaitForLine("presented blue last")) << child.Errors();
+        auto blue = [&](const Screenshot& s) { return s.At(g.x, g.y) == Blue && s.At(g.x + 319, g.y + 8) == Blue; };
+        EXPECT_TRUE(blue(WaitForScreen(Display(), blue)));
+        if (c.closeToEnd) ASSERT_TRUE(RequestClose(Display(), window));
+        else Type(g, "q");
+        EXPECT_EQ(child.WaitForExit(), 0) << child.Errors();
+    }
 }
 
 // The window's life ended from outside: destroyed, its client killed, the server gone.
