@@ -259,7 +259,36 @@ bool PsdEndsEarly(const unsigned char* data, size_t size) {
     return c.ranOut;
 }
 
-// Whether a BMP, PGM/PPM, TGA or PSD ends before its picture does, read as
+// The first picture of a GIF ends early when its chain of data blocks does.
+bool GifEndsEarly(const unsigned char* data, size_t size) {
+    Cursor c{data, size};
+    c.Skip(10);
+    const uint32_t flags = c.Byte();
+    c.Skip(2);
+    if ((flags & 0x80) != 0) c.Skip(3u << ((flags & 7) + 1));
+    const auto skipBlocks = [&] {
+        for (uint32_t length = c.Byte(); length != 0 && !c.ranOut; length = c.Byte()) c.Skip(length);
+    };
+    while (!c.ranOut) {
+        const uint32_t introducer = c.Byte();
+        if (introducer == 0x21) {
+            c.Skip(1);
+            skipBlocks();
+        } else if (introducer == 0x2C) {
+            c.Skip(8);
+            const uint32_t local = c.Byte();
+            if ((local & 0x80) != 0) c.Skip(3u << ((local & 7) + 1));
+            c.Skip(1);  // the LZW code size
+            skipBlocks();
+            return c.ranOut;
+        } else {
+            return false;  // refused by the decoder
+        }
+    }
+    return true;
+}
+
+// Whether a BMP, PGM/PPM, TGA, PSD or GIF ends before its picture does, read as
 // the decoder reads it (which other format it is, it knows by the first
 // bytes; a TGA has none of its own).
 bool PixelDataEndsEarly(const unsigned char* data, size_t size) {
@@ -270,7 +299,8 @@ bool PixelDataEndsEarly(const unsigned char* data, size_t size) {
     if (starts("BM")) return BmpEndsEarly(data, size);
     if (IsPnm(data, size)) return PnmEndsEarly(data, size);
     if (starts("8BPS")) return PsdEndsEarly(data, size);
-    for (const char* other : {"\xFF\xD8", "\x89PNG", "GIF8", "\x53\x80\xF6\x34", "#?"})
+    if (starts("GIF8")) return GifEndsEarly(data, size);
+    for (const char* other : {"\xFF\xD8", "\x89PNG", "\x53\x80\xF6\x34", "#?"})
         if (starts(other)) return false;
     return TgaEndsEarly(data, size);
 }

@@ -398,7 +398,10 @@ void TakeMail() {
         FollowSize(false);
         glutPostRedisplay();
     }
-    if (title) glutSetWindowTitle(title->c_str());
+    if (title) {
+        glutSetWindowTitle(title->c_str());
+        glutSetIconTitle(title->c_str());  // task bars show this name, not the title
+    }
     if (move && !side.fullScreen && side.position) glutPositionWindow(side.position->first, side.position->second);
     if (dialog) ShowDialog(std::move(*dialog));
     if (provoke || provokeFatal) ProvokeErrors(provoke, provokeFatal);

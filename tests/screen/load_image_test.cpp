@@ -304,6 +304,19 @@ TEST_F(LoadImageTest, CutPicturesGiveMinusOneAndSayTheirDataEndsEarly) {
     std::string tgaRle = Tga24(W, H, "\x83" + std::string(3, '\x10') + "\x0f" + std::string(16 * 3, '\x20'));
     tgaRle[2] = 10;
     const std::string psd = Psd(std::string(3, '\x70'));
+    // A GIF of one colour: a clear code before every pixel keeps every code 3 bits wide.
+    std::string lzw;
+    uint32_t bitBuffer = 0, bitCount = 0;
+    const auto code = [&](uint32_t v) {
+        bitBuffer |= v << bitCount, bitCount += 3;
+        for (; bitCount >= 8; bitCount -= 8, bitBuffer >>= 8) lzw += char(bitBuffer & 255);
+    };
+    for (int i = 0; i < W * H; ++i) code(4), code(0);
+    code(5);
+    lzw += char(bitBuffer & 255);
+    const std::string gif = std::string("GIF89a\x05\0\x04\0\x80\0\0", 13) + std::string("\xff\0\0\0\xff\0", 6) +
+                            std::string("\x2c\0\0\0\0\x05\0\x04\0\0\x02", 11) + char(lzw.size()) + lzw +
+                            std::string("\0\x3b", 2);
     // RLE PSD of one pixel: the row counts, then a literal byte per channel.
     std::string psdRle = psd.substr(0, psd.size() - 3);
     psdRle.back() = 1;
@@ -319,7 +332,8 @@ TEST_F(LoadImageTest, CutPicturesGiveMinusOneAndSayTheirDataEndsEarly) {
                           Case{"header.ppm", ppm, 11}, Case{"sample.ppm", ppm, ppm.size() - 1},
                           Case{"pixel.tga", tga, tga.size() - 1}, Case{"run.tga", tgaRle, 18 + 2},
                           Case{"literal.tga", tgaRle, tgaRle.size() - 1}, Case{"plane.psd", psd, psd.size() - 1, 1},
-                          Case{"rle.psd", psdRle, psdRle.size() - 1, 1}}) {
+                          Case{"rle.psd", psdRle, psdRle.size() - 1, 1}, Case{"table.gif", gif, 16},
+                          Case{"data.gif", gif, gif.size() - 6}}) {
         Write(c.name, c.whole);
         const ImageHandle whole = LoadImage(Path(c.name));
         ASSERT_LT(whole, -1) << c.name;

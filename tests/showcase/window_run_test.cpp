@@ -216,6 +216,16 @@ TEST_F(RealWindow, StartTitleBenchmarkTitleAndEsc) {
     EXPECT_GE(fps.size(), 3u) << fps;
     EXPECT_EQ(fps.find_first_not_of("0123456789"), std::string::npos) << fps;
     EXPECT_GT(std::atoi(fps.c_str()), 0) << fps;
+    // A task bar names the window by its icon name, which follows the title.
+    // (The rate in the title may change between the two looks: look again.)
+    std::string iconName;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            iconName = X("xprop -id " + window_ + " WM_ICON_NAME");
+            return iconName == "WM_ICON_NAME(STRING) = \"" + Title() + "\"";
+        },
+        std::chrono::seconds(10)))
+        << iconName;
     ExpectFrameLooksRight("benchmark mode");
     SaveScreenshot("benchmark.png");
 
