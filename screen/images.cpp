@@ -292,7 +292,7 @@ ImageHandle SourceHandle() { return sourceImage; }
 
 Image* RequireImage(ImageHandle handle, const SrcLoc& loc) {
     Image* image = FindImage(handle);
-    if (image == nullptr) RaiseError(258, loc);
+    if (image == nullptr) RaiseError(Error::InvalidHandle, loc);
     return image;
 }
 
@@ -322,11 +322,11 @@ ImageHandle NewImage(int32_t width, int32_t height, int32_t mode, SrcLoc loc) {
     } else if (mode == TextMode) {
         kind = ImageKind::Text;
     } else {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return -1;
     }
     if (width <= 0 || height <= 0) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return -1;
     }
     if (static_cast<int64_t>(width) * height > screen::MaxImagePixels) return -1;
@@ -341,7 +341,7 @@ ImageHandle LoadImage(const std::string& fileName, SrcLoc loc) { return LoadImag
 
 ImageHandle LoadImage(const std::string& fileName, int32_t mode, SrcLoc loc) {
     if (mode != Argb32Mode) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return -1;
     }
     if (fileName.empty() || fileName.find('\0') != std::string::npos) {
@@ -405,7 +405,7 @@ Color32 PaletteColor(int32_t index, ImageHandle image, SrcLoc loc) {
     const Image* found = screen::RequireImage(image, loc);
     if (found == nullptr) return 0;
     if (found->kind == ImageKind::Argb32 || index < 0 || index > 255) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return 0;
     }
     return found->palette[static_cast<size_t>(index)] | 0xFF000000u;

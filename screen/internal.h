@@ -4,6 +4,7 @@
 #pragma once
 
 #include "screen.h"
+#include "screen/errors.h"
 
 #include <array>
 #include <cstdint>
@@ -58,20 +59,6 @@ ImageHandle SourceHandle();
 const std::array<uint32_t, 256>& DefaultPalette();
 const std::array<uint8_t, 4096>& BuiltInFont();
 
-// Raises RuntimeError `number`: reports it and asks the error decision. Returns
-// only when the answer is to go on; the caller then yields its failure result.
-void RaiseError(int32_t number, const SrcLoc& loc);
-const char* ErrorMessage(int32_t number);
-// Whether a RuntimeError has been raised in this run: a run that went on after
-// one ends with status 1, not 0. Tests that run several programs in one
-// process forget the earlier ones.
-bool ErrorRaised();
-
-struct ErrorReport {
-    int32_t number;
-    std::string title;  // "Unhandled Error #<n> - <program>"
-    std::string text;   // "Line: <n> (in main module)\n<message>\nContinue?"
-};
 // Program-wide data text for ReadDataNumber; resets the read position.
 void SetDataText(std::string_view text);
 // The argument text CommandLine gives.
@@ -87,9 +74,6 @@ ssize_t ReadSome(int fd, char* buffer, size_t size);
 // Asks for 2 MiB pages over a large buffer where the system offers them: far
 // fewer page faults when it is first written. Only a hint.
 void AdviseHugePages(void* start, size_t bytes);
-// RuntimeError numbers for a failed open (or read) and a failed write, by errno.
-int32_t OpenErrorNumber(int error);
-int32_t WriteErrorNumber(int error);
 // Zero-filled bytes in a mapping of their own, with transparent huge pages
 // asked for: first touching a large buffer page by page costs more than
 // filling it. Throws std::bad_alloc when memory runs out.

@@ -466,7 +466,7 @@ void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destin
     if (destination == nullptr) return;
     if (source->kind == ImageKind::Text || destination->kind == ImageKind::Text ||
         (source->kind == ImageKind::Argb32 && destination->kind == ImageKind::Palette)) {
-        RaiseError(5, loc);
+        RaiseError(Error::IllegalFunctionCall, loc);
         return;
     }
     const Box t = Normalise(target);
@@ -517,7 +517,7 @@ void SetPixel(double x, double y, uint32_t colour, SrcLoc loc) {
     Image* image = screen::RequireDestination(loc);
     if (image == nullptr) return;
     if (image->kind == ImageKind::Text) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return;
     }
     int64_t px, py;
@@ -529,7 +529,7 @@ int64_t ReadPixel(double x, double y, SrcLoc loc) {
     const Image* image = screen::RequireImage(screen::SourceHandle(), loc);
     if (image == nullptr) return 0;
     if (image->kind == ImageKind::Text) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return 0;
     }
     int64_t px, py;
@@ -569,7 +569,7 @@ void SetTransparentColor(uint32_t colour, SrcLoc loc) {
     Image* image = screen::RequireDestination(loc);
     if (image == nullptr) return;
     if (image->kind == ImageKind::Text || (image->kind == ImageKind::Palette && colour > 255)) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return;
     }
     screen::PixelsChanged(*image);

@@ -168,8 +168,8 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-bool Fail(int32_t number, const SrcLoc& loc) {
-    screen::RaiseError(number, loc);
+bool Fail(screen::Error error, const SrcLoc& loc) {
+    screen::RaiseError(error, loc);
     return false;
 }
 
@@ -178,14 +178,14 @@ bool WriteInPlace(const std::string& name, std::string_view bytes, int folderErr
     const int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // Missing: the folder's refusal stands. A link: it cannot be replaced here.
-        if (errno == ENOENT) return Fail(screen::OpenErrorNumber(folderError), loc);
-        if (errno == ELOOP) return Fail(70, loc);
-        return Fail(screen::OpenErrorNumber(errno), loc);
+        if (errno == ENOENT) return Fail(screen::OpenError(folderError), loc);
+        if (errno == ELOOP) return Fail(screen::Error::PermissionDenied, loc);
+        return Fail(screen::OpenError(errno), loc);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Fail(68, loc);
+        return Fail(screen::Error::DeviceUnavailable, loc);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int error = ::ftruncate(fd, 0) == 0 ? WriteAll(fd, bytes) : errno;
@@ -193,22 +193,23 @@ bool WriteInPlace(const std::string& name, std::string_view bytes, int folderErr
     // is reported either way.
     [[maybe_unused]] const int emptied = error != 0 ? ::ftruncate(fd, 0) : 0;
     if (::close(fd) != 0 && error == 0) error = errno;
-    return error == 0 || Fail(screen::WriteErrorNumber(error), loc);
+    return error == 0 || Fail(screen::WriteError(error), loc);
 }
 
 // Puts `bytes` under `name` in the way told at the top of this file.
 bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc) {
-    if (name.empty() || name.find('\0') != std::string::npos) return Fail(64, loc);
+    if (name.empty() || name.find('\0') != std::string::npos) return Fail(screen::Error::BadFileName, loc);
     struct stat old {};
     const bool exists = ::lstat(name.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) return Fail(screen::OpenErrorNumber(errno), loc);
+    if (!exists && errno != ENOENT) return Fail(screen::OpenError(errno), loc);
     // A folder is never replaced, and a file that refuses writing refuses
     // the new contents too: one without any write permission refuses every
     // user, root included.
-    if (exists && S_ISDIR(old.st_mode)) return Fail(70, loc);
-    if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) return Fail(70, loc);
+    if (exists && S_ISDIR(old.st_mode)) return Fail(screen::Error::PermissionDenied, loc);
+    if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0)
+        return Fail(screen::Error::PermissionDenied, loc);
     if (exists && S_ISREG(old.st_mode) && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
-        return Fail(screen::OpenErrorNumber(errno), loc);
+        return Fail(screen::OpenError(errno), loc);
     const mode_t mode = exists && S_ISREG(old.st_mode) ? old.st_mode & 0777 : 0666 & ~CurrentUmask();
 
     // Unnamed where the file system can; linked in through /proc once whole.
@@ -242,7 +243,7 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
         const int error = errno;
         ReleaseEndingSignals();
         if (error == EACCES || error == EPERM || error == EROFS) return WriteInPlace(name, bytes, error, loc);
-        return Fail(screen::OpenErrorNumber(error), loc);
+        return Fail(screen::OpenError(error), loc);
     }
     auto removeTemporary = [&] {
         ChangeName(
@@ -271,7 +272,7 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
     if (error != 0) {
         if (!temporary.empty()) removeTemporary();
         ReleaseEndingSignals();
-        return Fail(screen::WriteErrorNumber(error), loc);
+        return Fail(screen::WriteError(error), loc);
     }
     const int renamed = ChangeName(
         temporary, [&] { return ::rename(temporary.c_str(), name.c_str()); },
@@ -280,7 +281,7 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
         error = errno;
         removeTemporary();
         ReleaseEndingSignals();
-        return Fail(screen::OpenErrorNumber(error), loc);
+        return Fail(screen::OpenError(error), loc);
     }
     ReleaseEndingSignals();
     return true;
@@ -295,6 +296,6 @@ bool ReplaceFile(const std::string& name, size_t size, const std::function<void(
         fill(bytes.data());
         return PutUnder(name, bytes.view(), loc);
     } catch (const std::bad_alloc&) {
-        return Fail(7, loc);
+        return Fail(screen::Error::OutOfMemory, loc);
     }
 }
