@@ -48,6 +48,15 @@ OpenedFile* FindBinaryFile(int32_t number, const SrcLoc& loc) {
     return file;
 }
 
+// Nothing more can be read from the file: it is at its end, so a caller that
+// goes on stops, and what was read ahead is let go.
+void EndFileWithError(OpenedFile& file, Error error, const SrcLoc& loc) {
+    file.atEnd = true;
+    std::string().swap(file.ahead);
+    file.start = 0;
+    RaiseError(error, loc);
+}
+
 }  // namespace
 
 ssize_t ReadSome(int fd, char* buffer, size_t size) {
@@ -263,13 +272,11 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
         }
         if (!error && lf == std::string::npos) {
             // No LF follows: the rest of the file is the line.
-            file->atEnd = true;
             if (ahead.size() == start) {
-                std::string().swap(ahead);
-                start = 0;
-                screen::RaiseError(screen::Error::InputPastEndOfFile, loc);
+                screen::EndFileWithError(*file, screen::Error::InputPastEndOfFile, loc);
                 return "";
             }
+            file->atEnd = true;
             if (start > 0) ahead.erase(0, start);
             start = 0;
             line.swap(ahead);
@@ -299,20 +306,13 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
             }
             if (!error) return line;
             // The line is whole; the error after it ends the file.
-            file->atEnd = true;
-            std::string().swap(ahead);
-            start = 0;
-            screen::RaiseError(*error, loc);
+            screen::EndFileWithError(*file, *error, loc);
             return line;
         }
     } catch (const std::bad_alloc&) {
         error = screen::Error::OutOfMemory;
     }
-    // Nothing more can be read: the end, so a caller that goes on stops.
-    file->atEnd = true;
-    std::string().swap(ahead);
-    start = 0;
-    screen::RaiseError(*error, loc);
+    screen::EndFileWithError(*file, *error, loc);
     return "";
 }
 
