@@ -66,6 +66,20 @@ ssize_t ReadSome(int fd, char* buffer, size_t size) {
     }
 }
 
+int WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 // The RuntimeError for a failed open: a missing or wrong folder is "Path
 // not found"; a refused access, a directory or a read-only place "Permission
 // denied"; a name the system cannot take "Bad file name"; a device that is
@@ -192,18 +206,8 @@ void WriteBytes(int32_t number, const std::string& bytes, SrcLoc loc) {
     }
     file->ahead.clear();
     file->start = 0;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(file->fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            screen::RaiseError(screen::WriteError(n < 0 ? errno : ENOSPC), loc);
-            return;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    const int error = screen::WriteAll(file->fd, bytes);
+    if (error != 0) screen::RaiseError(screen::WriteError(error), loc);
 }
 
 // A line runs up to the next LF, which is dropped with one CR before it; the

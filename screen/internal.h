@@ -74,11 +74,17 @@ ssize_t ReadSome(int fd, char* buffer, size_t size);
 // Asks for 2 MiB pages over a large buffer where the system offers them: far
 // fewer page faults when it is first written. Only a hint.
 void AdviseHugePages(void* start, size_t bytes);
+// Writes all of `bytes`, again after a signal: 0, or the errno of the failed
+// write (ENOSPC when nothing more is taken).
+int WriteAll(int fd, std::string_view bytes);
 // Zero-filled bytes in a mapping of their own, with transparent huge pages
 // asked for: first touching a large buffer page by page costs more than
-// filling it. Throws std::bad_alloc when memory runs out.
+// filling it, and the memory is given back at once when done, never left in
+// the heap.
 class ByteBuffer {
 public:
+    ByteBuffer() = default;
+    // `size` bytes held. Throws std::bad_alloc when memory runs out.
     explicit ByteBuffer(size_t size);
     ~ByteBuffer();
     ByteBuffer(ByteBuffer&& other) noexcept;
@@ -87,12 +93,19 @@ public:
     ByteBuffer& operator=(const ByteBuffer&) = delete;
 
     char* data() { return data_; }
+    const char* data() const { return data_; }
     size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
     std::string_view view() const { return {data_, size_}; }
+    // Room for at least `capacity` bytes, those held kept; false when memory runs out.
+    bool Reserve(size_t capacity);
+    // `n` more bytes of the room are held.
+    void Grew(size_t n) { size_ += n; }
 
 private:
-    char* data_;
-    size_t size_;
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
 };
 // ReadLine gives lines of at most this many bytes (1 GiB); a longer one raises
 // RuntimeError 5 and ends the file. Tests lower the limit.

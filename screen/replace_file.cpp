@@ -24,22 +24,35 @@
 
 namespace screen {
 
-ByteBuffer::ByteBuffer(size_t size) : data_(nullptr), size_(size) {
+ByteBuffer::ByteBuffer(size_t size) {
     // A mapping cannot be empty; one page stands in for no bytes.
-    void* mapped =
-        ::mmap(nullptr, size == 0 ? 1 : size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    AdviseHugePages(mapped, size);
-    data_ = static_cast<char*>(mapped);
+    if (!Reserve(size == 0 ? 1 : size)) throw std::bad_alloc();
+    size_ = size;
 }
 
 ByteBuffer::~ByteBuffer() {
-    if (data_ != nullptr) ::munmap(data_, size_ == 0 ? 1 : size_);
+    if (data_ != nullptr) ::munmap(data_, capacity_);
 }
 
-ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
     other.data_ = nullptr;
     other.size_ = 0;
+    other.capacity_ = 0;
+}
+
+bool ByteBuffer::Reserve(size_t capacity) {
+    const size_t page = 4096;
+    capacity = (capacity + page - 1) / page * page;
+    if (capacity <= capacity_) return true;
+    void* p = data_ == nullptr
+                  ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                  : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
+    data_ = static_cast<char*>(p);
+    capacity_ = capacity;
+    AdviseHugePages(data_, capacity_);
+    return true;
 }
 
 bool namedTemporariesOnly = false;
@@ -153,21 +166,6 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// 0, or the errno of the failed write.
-int WriteAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return ENOSPC;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 bool Fail(screen::Error error, const SrcLoc& loc) {
     screen::RaiseError(error, loc);
     return false;
@@ -188,7 +186,7 @@ bool WriteInPlace(const std::string& name, std::string_view bytes, int folderErr
         return Fail(screen::Error::DeviceUnavailable, loc);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    int error = ::ftruncate(fd, 0) == 0 ? WriteAll(fd, bytes) : errno;
+    int error = ::ftruncate(fd, 0) == 0 ? screen::WriteAll(fd, bytes) : errno;
     // A write cut short leaves the file empty, not half a picture; the error
     // is reported either way.
     [[maybe_unused]] const int emptied = error != 0 ? ::ftruncate(fd, 0) : 0;
@@ -253,7 +251,7 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
     // The permission bits are in place before the file has a name or a byte.
     int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
     if (error == 0 && screen::beforeReplacingWrite) screen::beforeReplacingWrite();
-    if (error == 0) error = WriteAll(fd, bytes);
+    if (error == 0) error = screen::WriteAll(fd, bytes);
     if (error == 0 && temporary.empty()) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary = FreshName(folder);
