@@ -454,7 +454,7 @@ void DoPutImage(const Rect& target, ImageHandle sourceHandle, ImageHandle destin
     if (destination == nullptr) return;
     if (source->kind == ImageKind::Text || destination->kind == ImageKind::Text ||
         (source->kind == ImageKind::Argb32 && destination->kind == ImageKind::Palette)) {
-        RaiseError(5, loc);
+        RaiseError(Error::IllegalFunctionCall, loc);
         return;
     }
     const Box t = Normalise(target);

@@ -35,7 +35,7 @@ int32_t ReadDataNumber(SrcLoc loc) {
     size_t& at = screen::dataPosition;
     while (at < text.size() && screen::IsBlank(text[at])) ++at;
     if (at >= text.size()) {
-        screen::RaiseError(4, loc);
+        screen::RaiseError(screen::Error::OutOfData, loc);
         return 0;
     }
     const size_t itemEnd = std::min(text.find(',', at), text.size());
@@ -51,7 +51,7 @@ int32_t ReadDataNumber(SrcLoc loc) {
         ok = digits >= 1 && digits <= 8 && p == itemEnd;
     }
     if (!ok) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return 0;
     }
     return static_cast<int32_t>(value);

@@ -13,24 +13,11 @@ std::atomic<bool> errorRaised{false};
 
 }  // namespace
 
-const char* ErrorMessage(int32_t number) {
-    switch (number) {
-    case 4: return "Out of DATA";
-    case 5: return "Illegal function call";
-    case 7: return "Out of memory";
-    case 9: return "Subscript out of range";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 62: return "Input past end of file";
-    case 64: return "Bad file name";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 76: return "Path not found";
-    case 258: return "Invalid handle";
-    default: return "Unprintable error";
+const char* ErrorMessage(Error error) {
+    for (const ErrorText& entry : ErrorTable) {
+        if (entry.error == error) return entry.message;
     }
+    return "Unprintable error";
 }
 
 void SetErrorDecision(ErrorDecision newDecision) { decision = std::move(newDecision); }
@@ -45,12 +32,13 @@ bool ErrorRaised() { return errorRaised; }
 
 void ForgetRaisedErrors() { errorRaised = false; }
 
-void RaiseError(int32_t number, const SrcLoc& loc) {
+void RaiseError(Error error, const SrcLoc& loc) {
     errorRaised = true;
+    const int32_t number = static_cast<int32_t>(error);
     ErrorReport report;
     report.number = number;
     report.title = "Unhandled Error #" + std::to_string(number) + " - " + ProgramName();
-    const char* message = ErrorMessage(number);
+    const char* message = ErrorMessage(error);
     const int size =
         std::snprintf(nullptr, 0, "Line: %u (in %s)\n%s%s", loc.line(), "main module", message, "\nContinue?");
     report.text.resize(static_cast<size_t>(size) + 1);
@@ -65,6 +53,6 @@ void RaiseError(int32_t number, const SrcLoc& loc) {
 
 bool CheckSubscript(int64_t index, int64_t lowest, int64_t highest, SrcLoc loc) {
     if (index >= lowest && index <= highest) return true;
-    screen::RaiseError(9, loc);
+    screen::RaiseError(screen::Error::SubscriptOutOfRange, loc);
     return false;
 }

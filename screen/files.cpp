@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -32,7 +33,7 @@ size_t lineLimit = DefaultLineLimit;
 OpenedFile* FindFile(int32_t number, const SrcLoc& loc) {
     auto it = files.find(number);
     if (it == files.end()) {
-        RaiseError(52, loc);
+        RaiseError(Error::BadFileNameOrNumber, loc);
         return nullptr;
     }
     return &it->second;
@@ -41,10 +42,19 @@ OpenedFile* FindFile(int32_t number, const SrcLoc& loc) {
 OpenedFile* FindBinaryFile(int32_t number, const SrcLoc& loc) {
     OpenedFile* file = FindFile(number, loc);
     if (file != nullptr && file->mode != FileMode::Binary) {
-        RaiseError(54, loc);
+        RaiseError(Error::BadFileMode, loc);
         return nullptr;
     }
     return file;
+}
+
+// Nothing more can be read from the file: it is at its end, so a caller that
+// goes on stops, and what was read ahead is let go.
+void EndFileWithError(OpenedFile& file, Error error, const SrcLoc& loc) {
+    file.atEnd = true;
+    std::string().swap(file.ahead);
+    file.start = 0;
+    RaiseError(error, loc);
 }
 
 }  // namespace
@@ -56,46 +66,60 @@ ssize_t ReadSome(int fd, char* buffer, size_t size) {
     }
 }
 
-// RuntimeError number for a failed open: a missing or wrong folder is "Path
+int WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// The RuntimeError for a failed open: a missing or wrong folder is "Path
 // not found"; a refused access, a directory or a read-only place "Permission
 // denied"; a name the system cannot take "Bad file name"; a device that is
 // not there, or full, "Device unavailable"; anything else "File not found".
-int32_t OpenErrorNumber(int error) {
+Error OpenError(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-    case ELOOP: return 76;
+    case ELOOP: return Error::PathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY: return 70;
+    case ETXTBSY: return Error::PermissionDenied;
     case ENAMETOOLONG:
     case EINVAL:
-    case EILSEQ: return 64;
+    case EILSEQ: return Error::BadFileName;
     case ENXIO:
     case ENODEV:
     case EIO:
     case ENOSPC:
-    case EDQUOT: return 68;
-    default: return 53;
+    case EDQUOT: return Error::DeviceUnavailable;
+    default: return Error::FileNotFound;
     }
 }
 
-// RuntimeError number for a failed write: writing refused "Permission
+// The RuntimeError for a failed write: writing refused "Permission
 // denied"; a full disk or a failing device "Device unavailable" (there is no
 // "Disk full" among the layer's errors); anything else "File not found".
-int32_t WriteErrorNumber(int error) {
+Error WriteError(int error) {
     switch (error) {
     case EBADF:
     case EACCES:
     case EPERM:
-    case EROFS: return 70;
+    case EROFS: return Error::PermissionDenied;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-    case EIO: return 68;
-    default: return 53;
+    case EIO: return Error::DeviceUnavailable;
+    default: return Error::FileNotFound;
     }
 }
 
@@ -126,16 +150,16 @@ int32_t UnusedFileNumber() {
 
 void OpenFile(const std::string& name, FileMode mode, int32_t number, SrcLoc loc) {
     if (number < 1 || number > screen::MaxFileNumber) {
-        screen::RaiseError(52, loc);
+        screen::RaiseError(screen::Error::BadFileNameOrNumber, loc);
         return;
     }
     if (screen::files.count(number) != 0) {
-        screen::RaiseError(55, loc);
+        screen::RaiseError(screen::Error::FileAlreadyOpen, loc);
         return;
     }
     // An embedded NUL would silently name another file.
     if (name.empty() || name.find('\0') != std::string::npos) {
-        screen::RaiseError(64, loc);
+        screen::RaiseError(screen::Error::BadFileName, loc);
         return;
     }
     // Opened without blocking, so that a FIFO without a writer cannot hang the
@@ -153,13 +177,13 @@ void OpenFile(const std::string& name, FileMode mode, int32_t number, SrcLoc loc
         }
     }
     if (fd < 0) {
-        screen::RaiseError(screen::OpenErrorNumber(errno), loc);
+        screen::RaiseError(screen::OpenError(errno), loc);
         return;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        screen::RaiseError(68, loc);
+        screen::RaiseError(screen::Error::DeviceUnavailable, loc);
         return;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -182,18 +206,8 @@ void WriteBytes(int32_t number, const std::string& bytes, SrcLoc loc) {
     }
     file->ahead.clear();
     file->start = 0;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(file->fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            screen::RaiseError(screen::WriteErrorNumber(n < 0 ? errno : ENOSPC), loc);
-            return;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    const int error = screen::WriteAll(file->fd, bytes);
+    if (error != 0) screen::RaiseError(screen::WriteError(error), loc);
 }
 
 // A line runs up to the next LF, which is dropped with one CR before it; the
@@ -206,18 +220,18 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
     screen::OpenedFile* file = screen::FindBinaryFile(number, loc);
     if (file == nullptr) return "";
     if (file->atEnd) {
-        screen::RaiseError(62, loc);
+        screen::RaiseError(screen::Error::InputPastEndOfFile, loc);
         return "";
     }
     std::string& ahead = file->ahead;
     size_t& start = file->start;
     const size_t limit = screen::lineLimit;
     std::string line;
-    int32_t error = 0;
+    std::optional<screen::Error> error;
     try {
         bool ended = false;
-        // Appends up to `want` bytes (the given-out ones dropped first); 0, or an error number.
-        auto readMore = [&](size_t want) -> int32_t {
+        // Appends up to `want` bytes (the given-out ones dropped first); the error if one stops it.
+        auto readMore = [&](size_t want) -> std::optional<screen::Error> {
             if (start > 0) {
                 ahead.erase(0, start);
                 start = 0;
@@ -227,10 +241,10 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
             // Through a buffer that stays in the cache: the line's memory is written once.
             static const std::unique_ptr<char[]> block(new char[screen::ReadBlock]);
             const ssize_t n = screen::ReadSome(file->fd, block.get(), want);
-            if (n < 0) return screen::OpenErrorNumber(errno);
+            if (n < 0) return screen::OpenError(errno);
             ahead.append(block.get(), static_cast<size_t>(n));
             if (n == 0) ended = true;
-            return 0;
+            return std::nullopt;
         };
         size_t lf;
         size_t searched = start;
@@ -253,28 +267,26 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
             }
             error = readMore(want);
             searched = unread;  // where the old bytes end, now that they start at 0
-            if (error != 0) break;
+            if (error) break;
         }
-        if (error == 0) {
+        if (!error) {
             size_t length = (lf == std::string::npos ? ahead.size() : lf) - start;
             if (lf != std::string::npos && length > 0 && ahead[start + length - 1] == '\r') --length;
-            if (length > limit) error = 5;
+            if (length > limit) error = screen::Error::IllegalFunctionCall;
         }
-        if (error == 0 && lf == std::string::npos) {
+        if (!error && lf == std::string::npos) {
             // No LF follows: the rest of the file is the line.
-            file->atEnd = true;
             if (ahead.size() == start) {
-                std::string().swap(ahead);
-                start = 0;
-                screen::RaiseError(62, loc);
+                screen::EndFileWithError(*file, screen::Error::InputPastEndOfFile, loc);
                 return "";
             }
+            file->atEnd = true;
             if (start > 0) ahead.erase(0, start);
             start = 0;
             line.swap(ahead);
             return line;
         }
-        if (error == 0) {
+        if (!error) {
             const size_t length = lf - start - (lf > start && ahead[lf - 1] == '\r' ? 1 : 0);
             if (start == 0 && ahead.size() - lf - 1 < length) {
                 // The line keeps the memory it was read into; only the bytes after it move.
@@ -288,30 +300,23 @@ std::string ReadLine(int32_t number, SrcLoc loc) {
             }
             // Whether anything but two control bytes follows the LF decides
             // whether this was the last line.
-            while (error == 0 && !ended && ahead.size() - start < 3) error = readMore(screen::ReadBlock);
-            if (error == 0 && ahead.size() - start <= 2 &&
+            while (!error && !ended && ahead.size() - start < 3) error = readMore(screen::ReadBlock);
+            if (!error && ahead.size() - start <= 2 &&
                 std::all_of(ahead.begin() + static_cast<std::ptrdiff_t>(start), ahead.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 32; })) {
                 file->atEnd = true;
                 std::string().swap(ahead);
                 start = 0;
             }
-            if (error == 0) return line;
+            if (!error) return line;
             // The line is whole; the error after it ends the file.
-            file->atEnd = true;
-            std::string().swap(ahead);
-            start = 0;
-            screen::RaiseError(error, loc);
+            screen::EndFileWithError(*file, *error, loc);
             return line;
         }
     } catch (const std::bad_alloc&) {
-        error = 7;
+        error = screen::Error::OutOfMemory;
     }
-    // Nothing more can be read: the end, so a caller that goes on stops.
-    file->atEnd = true;
-    std::string().swap(ahead);
-    start = 0;
-    screen::RaiseError(error, loc);
+    screen::EndFileWithError(*file, *error, loc);
     return "";
 }
 

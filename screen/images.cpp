@@ -73,41 +73,6 @@ std::unique_ptr<Image> MakeImage(ImageKind kind, int32_t width, int32_t height) 
     return image;
 }
 
-// A file's bytes in memory mapped for them alone: freed at once when done,
-// never left in the heap beside the picture.
-class FileBytes {
-public:
-    FileBytes() = default;
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() {
-        if (data_ != nullptr) ::munmap(data_, capacity_);
-    }
-    unsigned char* data() const { return data_; }
-    size_t size() const { return size_; }
-    size_t capacity() const { return capacity_; }
-    void Grew(size_t n) { size_ += n; }
-    // Room for at least `capacity` bytes, the ones read so far kept.
-    bool Reserve(size_t capacity) {
-        const size_t page = 4096;
-        capacity = (capacity + page - 1) / page * page;
-        if (capacity <= capacity_) return true;
-        void* p = data_ == nullptr
-                      ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                      : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
-        if (p == MAP_FAILED) return false;
-        data_ = static_cast<unsigned char*>(p);
-        capacity_ = capacity;
-        AdviseHugePages(data_, capacity_);
-        return true;
-    }
-
-private:
-    unsigned char* data_ = nullptr;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-};
-
 // Why a file could not be read, for the line that names it.
 std::string ReadFailure(int error) {
     switch (error) {
@@ -124,7 +89,7 @@ std::string ReadFailure(int error) {
 // report none). Anything else (a FIFO, a device, a folder) is refused without
 // blocking on it; reading stops at the decoders' bound of INT_MAX bytes.
 // Empty when read, else why not.
-std::string ReadWholeFile(const std::string& name, FileBytes& bytes) {
+std::string ReadWholeFile(const std::string& name, ByteBuffer& bytes) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return ReadFailure(errno);
     std::string why;
@@ -153,8 +118,7 @@ std::string ReadWholeFile(const std::string& name, FileBytes& bytes) {
                 break;
             }
         }
-        const ssize_t n =
-            ReadSome(fd, reinterpret_cast<char*>(bytes.data()) + bytes.size(), bytes.capacity() - bytes.size());
+        const ssize_t n = ReadSome(fd, bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
         if (n < 0) {
             why = ReadFailure(errno);
         } else if (n == 0) {
@@ -195,8 +159,8 @@ std::string OverBudget(int64_t width, int64_t height) {
            std::to_string(ImageMemoryBudget() / MiB) + " MiB for all pictures together";
 }
 
-ImageHandle DecodeImage(const std::string& fileName, const FileBytes& bytes) {
-    const unsigned char* data = bytes.data();
+ImageHandle DecodeImage(const std::string& fileName, const ByteBuffer& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t size = bytes.size();
     // A PNG is libpng's alone: what it refuses is broken, and the general
     // decoder's PNG reader is not safe on such files. A JPEG that libjpeg-turbo
@@ -292,7 +256,7 @@ ImageHandle SourceHandle() { return sourceImage; }
 
 Image* RequireImage(ImageHandle handle, const SrcLoc& loc) {
     Image* image = FindImage(handle);
-    if (image == nullptr) RaiseError(258, loc);
+    if (image == nullptr) RaiseError(Error::InvalidHandle, loc);
     return image;
 }
 
@@ -322,11 +286,11 @@ ImageHandle NewImage(int32_t width, int32_t height, int32_t mode, SrcLoc loc) {
     } else if (mode == TextMode) {
         kind = ImageKind::Text;
     } else {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return -1;
     }
     if (width <= 0 || height <= 0) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return -1;
     }
     if (static_cast<int64_t>(width) * height > screen::MaxImagePixels) return -1;
@@ -341,7 +305,7 @@ ImageHandle LoadImage(const std::string& fileName, SrcLoc loc) { return LoadImag
 
 ImageHandle LoadImage(const std::string& fileName, int32_t mode, SrcLoc loc) {
     if (mode != Argb32Mode) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return -1;
     }
     if (fileName.empty() || fileName.find('\0') != std::string::npos) {
@@ -351,7 +315,7 @@ ImageHandle LoadImage(const std::string& fileName, int32_t mode, SrcLoc loc) {
     try {
         if (std::unique_ptr<Image> ready = screen::TakePrefetched(fileName))
             return screen::AddImage(std::move(ready));
-        screen::FileBytes data;
+        screen::ByteBuffer data;
         if (const std::string why = screen::ReadWholeFile(fileName, data); !why.empty()) {
             screen::ReportNotLoaded(fileName, why);
             return -1;
@@ -405,7 +369,7 @@ Color32 PaletteColor(int32_t index, ImageHandle image, SrcLoc loc) {
     const Image* found = screen::RequireImage(image, loc);
     if (found == nullptr) return 0;
     if (found->kind == ImageKind::Argb32 || index < 0 || index > 255) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return 0;
     }
     return found->palette[static_cast<size_t>(index)] | 0xFF000000u;

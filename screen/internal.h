@@ -4,6 +4,7 @@
 #pragma once
 
 #include "screen.h"
+#include "screen/errors.h"
 
 #include <array>
 #include <cstdint>
@@ -58,20 +59,6 @@ ImageHandle SourceHandle();
 const std::array<uint32_t, 256>& DefaultPalette();
 const std::array<uint8_t, 4096>& BuiltInFont();
 
-// Raises RuntimeError `number`: reports it and asks the error decision. Returns
-// only when the answer is to go on; the caller then yields its failure result.
-void RaiseError(int32_t number, const SrcLoc& loc);
-const char* ErrorMessage(int32_t number);
-// Whether a RuntimeError has been raised in this run: a run that went on after
-// one ends with status 1, not 0. Tests that run several programs in one
-// process forget the earlier ones.
-bool ErrorRaised();
-
-struct ErrorReport {
-    int32_t number;
-    std::string title;  // "Unhandled Error #<n> - <program>"
-    std::string text;   // "Line: <n> (in main module)\n<message>\nContinue?"
-};
 // Program-wide data text for ReadDataNumber; resets the read position.
 void SetDataText(std::string_view text);
 // The argument text CommandLine gives.
@@ -87,14 +74,17 @@ ssize_t ReadSome(int fd, char* buffer, size_t size);
 // Asks for 2 MiB pages over a large buffer where the system offers them: far
 // fewer page faults when it is first written. Only a hint.
 void AdviseHugePages(void* start, size_t bytes);
-// RuntimeError numbers for a failed open (or read) and a failed write, by errno.
-int32_t OpenErrorNumber(int error);
-int32_t WriteErrorNumber(int error);
+// Writes all of `bytes`, again after a signal: 0, or the errno of the failed
+// write (ENOSPC when nothing more is taken).
+int WriteAll(int fd, std::string_view bytes);
 // Zero-filled bytes in a mapping of their own, with transparent huge pages
 // asked for: first touching a large buffer page by page costs more than
-// filling it. Throws std::bad_alloc when memory runs out.
+// filling it, and the memory is given back at once when done, never left in
+// the heap.
 class ByteBuffer {
 public:
+    ByteBuffer() = default;
+    // `size` bytes held. Throws std::bad_alloc when memory runs out.
     explicit ByteBuffer(size_t size);
     ~ByteBuffer();
     ByteBuffer(ByteBuffer&& other) noexcept;
@@ -103,12 +93,19 @@ public:
     ByteBuffer& operator=(const ByteBuffer&) = delete;
 
     char* data() { return data_; }
+    const char* data() const { return data_; }
     size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
     std::string_view view() const { return {data_, size_}; }
+    // Room for at least `capacity` bytes, those held kept; false when memory runs out.
+    bool Reserve(size_t capacity);
+    // `n` more bytes of the room are held.
+    void Grew(size_t n) { size_ += n; }
 
 private:
-    char* data_;
-    size_t size_;
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
 };
 // ReadLine gives lines of at most this many bytes (1 GiB); a longer one raises
 // RuntimeError 5 and ends the file. Tests lower the limit.

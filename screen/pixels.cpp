@@ -44,7 +44,7 @@ void SetPixel(double x, double y, uint32_t colour, SrcLoc loc) {
     Image* image = screen::RequireDestination(loc);
     if (image == nullptr) return;
     if (image->kind == ImageKind::Text) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return;
     }
     int64_t px, py;
@@ -56,7 +56,7 @@ int64_t ReadPixel(double x, double y, SrcLoc loc) {
     const Image* image = screen::RequireImage(screen::SourceHandle(), loc);
     if (image == nullptr) return 0;
     if (image->kind == ImageKind::Text) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return 0;
     }
     int64_t px, py;
@@ -88,7 +88,7 @@ void SetTransparentColor(uint32_t colour, SrcLoc loc) {
     Image* image = screen::RequireDestination(loc);
     if (image == nullptr) return;
     if (image->kind == ImageKind::Text || (image->kind == ImageKind::Palette && colour > 255)) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return;
     }
     screen::PixelsChanged(*image);

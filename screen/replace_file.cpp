@@ -24,22 +24,35 @@
 
 namespace screen {
 
-ByteBuffer::ByteBuffer(size_t size) : data_(nullptr), size_(size) {
+ByteBuffer::ByteBuffer(size_t size) {
     // A mapping cannot be empty; one page stands in for no bytes.
-    void* mapped =
-        ::mmap(nullptr, size == 0 ? 1 : size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    AdviseHugePages(mapped, size);
-    data_ = static_cast<char*>(mapped);
+    if (!Reserve(size == 0 ? 1 : size)) throw std::bad_alloc();
+    size_ = size;
 }
 
 ByteBuffer::~ByteBuffer() {
-    if (data_ != nullptr) ::munmap(data_, size_ == 0 ? 1 : size_);
+    if (data_ != nullptr) ::munmap(data_, capacity_);
 }
 
-ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
     other.data_ = nullptr;
     other.size_ = 0;
+    other.capacity_ = 0;
+}
+
+bool ByteBuffer::Reserve(size_t capacity) {
+    const size_t page = 4096;
+    capacity = (capacity + page - 1) / page * page;
+    if (capacity <= capacity_) return true;
+    void* p = data_ == nullptr
+                  ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                  : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
+    data_ = static_cast<char*>(p);
+    capacity_ = capacity;
+    AdviseHugePages(data_, capacity_);
+    return true;
 }
 
 bool namedTemporariesOnly = false;
@@ -153,23 +166,8 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// 0, or the errno of the failed write.
-int WriteAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return ENOSPC;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-bool Fail(int32_t number, const SrcLoc& loc) {
-    screen::RaiseError(number, loc);
+bool Fail(screen::Error error, const SrcLoc& loc) {
+    screen::RaiseError(error, loc);
     return false;
 }
 
@@ -178,37 +176,38 @@ bool WriteInPlace(const std::string& name, std::string_view bytes, int folderErr
     const int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // Missing: the folder's refusal stands. A link: it cannot be replaced here.
-        if (errno == ENOENT) return Fail(screen::OpenErrorNumber(folderError), loc);
-        if (errno == ELOOP) return Fail(70, loc);
-        return Fail(screen::OpenErrorNumber(errno), loc);
+        if (errno == ENOENT) return Fail(screen::OpenError(folderError), loc);
+        if (errno == ELOOP) return Fail(screen::Error::PermissionDenied, loc);
+        return Fail(screen::OpenError(errno), loc);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Fail(68, loc);
+        return Fail(screen::Error::DeviceUnavailable, loc);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    int error = ::ftruncate(fd, 0) == 0 ? WriteAll(fd, bytes) : errno;
+    int error = ::ftruncate(fd, 0) == 0 ? screen::WriteAll(fd, bytes) : errno;
     // A write cut short leaves the file empty, not half a picture; the error
     // is reported either way.
     [[maybe_unused]] const int emptied = error != 0 ? ::ftruncate(fd, 0) : 0;
     if (::close(fd) != 0 && error == 0) error = errno;
-    return error == 0 || Fail(screen::WriteErrorNumber(error), loc);
+    return error == 0 || Fail(screen::WriteError(error), loc);
 }
 
 // Puts `bytes` under `name` in the way told at the top of this file.
 bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc) {
-    if (name.empty() || name.find('\0') != std::string::npos) return Fail(64, loc);
+    if (name.empty() || name.find('\0') != std::string::npos) return Fail(screen::Error::BadFileName, loc);
     struct stat old {};
     const bool exists = ::lstat(name.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) return Fail(screen::OpenErrorNumber(errno), loc);
+    if (!exists && errno != ENOENT) return Fail(screen::OpenError(errno), loc);
     // A folder is never replaced, and a file that refuses writing refuses
     // the new contents too: one without any write permission refuses every
     // user, root included.
-    if (exists && S_ISDIR(old.st_mode)) return Fail(70, loc);
-    if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) return Fail(70, loc);
+    if (exists && S_ISDIR(old.st_mode)) return Fail(screen::Error::PermissionDenied, loc);
+    if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0)
+        return Fail(screen::Error::PermissionDenied, loc);
     if (exists && S_ISREG(old.st_mode) && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
-        return Fail(screen::OpenErrorNumber(errno), loc);
+        return Fail(screen::OpenError(errno), loc);
     const mode_t mode = exists && S_ISREG(old.st_mode) ? old.st_mode & 0777 : 0666 & ~CurrentUmask();
 
     // Unnamed where the file system can; linked in through /proc once whole.
@@ -242,7 +241,7 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
         const int error = errno;
         ReleaseEndingSignals();
         if (error == EACCES || error == EPERM || error == EROFS) return WriteInPlace(name, bytes, error, loc);
-        return Fail(screen::OpenErrorNumber(error), loc);
+        return Fail(screen::OpenError(error), loc);
     }
     auto removeTemporary = [&] {
         ChangeName(
@@ -252,7 +251,7 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
     // The permission bits are in place before the file has a name or a byte.
     int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
     if (error == 0 && screen::beforeReplacingWrite) screen::beforeReplacingWrite();
-    if (error == 0) error = WriteAll(fd, bytes);
+    if (error == 0) error = screen::WriteAll(fd, bytes);
     if (error == 0 && temporary.empty()) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary = FreshName(folder);
@@ -271,7 +270,7 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
     if (error != 0) {
         if (!temporary.empty()) removeTemporary();
         ReleaseEndingSignals();
-        return Fail(screen::WriteErrorNumber(error), loc);
+        return Fail(screen::WriteError(error), loc);
     }
     const int renamed = ChangeName(
         temporary, [&] { return ::rename(temporary.c_str(), name.c_str()); },
@@ -280,7 +279,7 @@ bool PutUnder(const std::string& name, std::string_view bytes, const SrcLoc& loc
         error = errno;
         removeTemporary();
         ReleaseEndingSignals();
-        return Fail(screen::OpenErrorNumber(error), loc);
+        return Fail(screen::OpenError(error), loc);
     }
     ReleaseEndingSignals();
     return true;
@@ -295,6 +294,6 @@ bool ReplaceFile(const std::string& name, size_t size, const std::function<void(
         fill(bytes.data());
         return PutUnder(name, bytes.view(), loc);
     } catch (const std::bad_alloc&) {
-        return Fail(7, loc);
+        return Fail(screen::Error::OutOfMemory, loc);
     }
 }

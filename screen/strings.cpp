@@ -17,7 +17,7 @@ std::string Clip(const std::string& text, size_t start, int64_t n) {
 
 std::string Chr(int32_t code, SrcLoc loc) {
     if (code < 0 || code > 255) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return "";
     }
     return std::string(1, static_cast<char>(code));
@@ -25,7 +25,7 @@ std::string Chr(int32_t code, SrcLoc loc) {
 
 int32_t Asc(const std::string& text, SrcLoc loc) {
     if (text.empty()) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return 0;
     }
     return static_cast<uint8_t>(text[0]);
@@ -41,7 +41,7 @@ std::string Right(const std::string& text, int32_t n) {
 
 std::string Mid(const std::string& text, int32_t start, int32_t n, SrcLoc loc) {
     if (start < 1 || n < 0) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return "";
     }
     return Clip(text, static_cast<size_t>(start) - 1, n);
@@ -49,7 +49,7 @@ std::string Mid(const std::string& text, int32_t start, int32_t n, SrcLoc loc) {
 
 void MidAssign(std::string& text, int32_t start, const std::string& replacement, SrcLoc loc) {
     if (start < 1 || static_cast<size_t>(start) > text.size()) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return;
     }
     const size_t at = static_cast<size_t>(start) - 1;
@@ -78,7 +78,7 @@ std::string LCase(const std::string& text) {
 
 std::string StringOf(int32_t n, int32_t code, SrcLoc loc) {
     if (code < 0 || code > 255) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return "";
     }
     if (n <= 0) return "";

@@ -377,7 +377,7 @@ void SetTextCursor(int32_t row, int32_t column, SrcLoc loc) {
     const int32_t rows = image->kind == ImageKind::Text ? image->height : image->height / 16;
     const int32_t cols = image->kind == ImageKind::Text ? image->width : image->width / 8;
     if (row < 1 || row > rows || column < 1 || column > cols) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return;
     }
     image->cursorRow = row;
@@ -395,7 +395,7 @@ void SetColors(uint32_t foreground, uint32_t background, SrcLoc loc) {
     Image* image = screen::RequireDestination(loc);
     if (image == nullptr) return;
     if (image->kind != ImageKind::Argb32 && (foreground > 255 || background > 255)) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return;
     }
     image->foreground = foreground;

@@ -95,7 +95,7 @@ float TimerSeconds() { return screen::TickSeconds(screen::SecondsSinceMidnight()
 void Delay(double seconds, SrcLoc loc) {
     // Written so that NaN is refused too.
     if (!(seconds >= 0 && seconds <= screen::LongestDelay)) {
-        screen::RaiseError(5, loc);
+        screen::RaiseError(screen::Error::IllegalFunctionCall, loc);
         return;
     }
     screen::CheckWindowEvents();

@@ -23,14 +23,13 @@
 #include <thread>
 
 #include "tests/error_recorder.h"
+#include "tests/image_of.h"
 #include "tests/address_space.h"
 #include "tests/stb_image_static.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-screen::Image& ImageOf(ImageHandle handle) { return *screen::FindImage(handle); }
 
 ImageHandle MakeImage(int32_t width, int32_t height, int32_t mode,
                       const std::function<uint32_t(int32_t, int32_t)>& pixel) {

@@ -4,6 +4,7 @@
 #include "fonts/fonts.h"
 #include "screen/testing.h"
 #include "tests/error_recorder.h"
+#include "tests/image_of.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,6 @@ inline void ResetFontState() {
 inline void CreateGlyphStrips() {
     for (int32_t f = FirstFont16; f <= LastFont16; ++f) GlyphStrips[f] = NewImage(GlyphStripWidth, 16, PaletteMode);
     for (int32_t f = FirstFont32; f <= LastFont32; ++f) GlyphStrips[f] = NewImage(GlyphStripWidth, 32, PaletteMode);
-}
-
-inline screen::Image& ImageOf(ImageHandle handle) {
-    screen::Image* image = screen::FindImage(handle);
-    if (image == nullptr) throw std::runtime_error("no image " + std::to_string(handle));
-    return *image;
 }
 
 // The stored pixel value: a PaletteIndex or a Color32.

@@ -11,9 +11,11 @@ namespace {
 
 class ErrorsTest : public ScreenTest {};
 
+// Every error the layer names, with the number and message it has always had.
 TEST(ErrorMessage, NumbersAndMessages) {
     const std::pair<int32_t, const char*> table[] = {{4, "Out of DATA"},
                                                      {5, "Illegal function call"},
+                                                     {7, "Out of memory"},
                                                      {9, "Subscript out of range"},
                                                      {52, "Bad file name or number"},
                                                      {53, "File not found"},
@@ -25,7 +27,16 @@ TEST(ErrorMessage, NumbersAndMessages) {
                                                      {70, "Permission denied"},
                                                      {76, "Path not found"},
                                                      {258, "Invalid handle"}};
-    for (auto [number, message] : table) EXPECT_STREQ(screen::ErrorMessage(number), message);
+    for (auto [number, message] : table) {
+        EXPECT_STREQ(screen::ErrorMessage(static_cast<screen::Error>(number)), message) << number;
+    }
+    // No error beyond these, none twice.
+    ASSERT_EQ(std::size(screen::ErrorTable), std::size(table));
+    for (size_t i = 0; i < std::size(table); ++i) {
+        EXPECT_EQ(static_cast<int32_t>(screen::ErrorTable[i].error), table[i].first);
+        EXPECT_STREQ(screen::ErrorTable[i].message, table[i].second);
+    }
+    EXPECT_STREQ(screen::ErrorMessage(static_cast<screen::Error>(6)), "Unprintable error");
 }
 
 TEST_F(ErrorsTest, ReportNamesTheCallersLineAndProgram) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "screen/testing.h"
+#include "tests/image_of.h"
 #include "tests/random.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,6 @@ inline ImageHandle MakeScreen(int32_t width, int32_t height, int32_t mode) {
     SelectScreen(handle);
     return handle;
 }
-
-inline screen::Image& ImageOf(ImageHandle handle) { return *screen::FindImage(handle); }
 
 // A 32-bit pixel of image `handle`.
 inline uint32_t Argb(ImageHandle handle, int32_t x, int32_t y) {

@@ -6,6 +6,8 @@
 #include "fonts/fonts.h"
 #include "fonts/glyph_data.h"
 #include "screen/testing.h"
+#include "tests/error_recorder.h"
+#include "tests/image_of.h"
 #include "tests/random.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +20,10 @@
 
 namespace {
 
-screen::Image& ImageOf(ImageHandle handle) { return *screen::FindImage(handle); }
-
 class FastPaths : public ::testing::Test {
 protected:
-    void SetUp() override {
-        screen::SetErrorDecision([this](const screen::ErrorReport& report) {
-            errors.push_back(report.number);
-            return true;
-        });
-    }
     void TearDown() override {
         screen::SetFastPaths(true);
-        screen::SetErrorDecision(nullptr);
         screen::SetTimeSource({});
     }
 
@@ -43,7 +36,8 @@ protected:
         return twin;
     }
 
-    std::vector<int32_t> errors;
+    ErrorRecorder recorder;
+    std::vector<int32_t>& errors = recorder.numbers;
 };
 
 // ---- Whole frames -------------------------------------------------------------

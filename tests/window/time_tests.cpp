@@ -1,4 +1,5 @@
 #include "screen/testing.h"
+#include "tests/error_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -130,14 +131,8 @@ TEST(LimitRateSlots, NonPositiveRateNeitherWaitsNorRecords) {
 
 class DelayTest : public testing::Test {
 protected:
-    void SetUp() override {
-        screen::SetErrorDecision([this](const screen::ErrorReport& report) {
-            raised.push_back(report.number);
-            return true;
-        });
-    }
-    void TearDown() override { screen::SetErrorDecision({}); }
-    std::vector<int32_t> raised;
+    ErrorRecorder recorder;
+    std::vector<int32_t>& raised = recorder.numbers;
 };
 
 TEST_F(DelayTest, RefusesNegativeTooLongAndNotANumber) {
