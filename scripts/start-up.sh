@@ -15,16 +15,7 @@ pairs=${PAIRS:-15}
 width=${WIDTH:-1432}
 height=${HEIGHT:-688}
 
-missing=()
-for p in xvfb x11-utils; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup-debian.sh program xvfb x11-utils
 bin=$build/bin
 if [ ! -x "$bin/brevolandis" ] || [ ! -x "$bin/bare_window" ] || [ ! -x "$bin/startup_watch" ]; then
   BUILD_DIR=$build TARGETS="brevolandis frames bare_window startup_watch" bash scripts/build.sh -DBREVOLANDIS_BUILD_BENCHMARKS=ON

@@ -18,16 +18,7 @@ seconds=${SECONDS_PER_MODE:-10}
 rounds=${ROUNDS:-3}
 [ -x "$exe" ] || { echo "window-health: $exe is not built" >&2; exit 1; }
 
-missing=()
-for p in xvfb x11-utils xdotool linux-perf; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup-debian.sh program xvfb x11-utils xdotool linux-perf
 
 display=
 for n in $(seq 170 199); do
